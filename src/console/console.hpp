@@ -1,0 +1,86 @@
+#pragma once
+
+// The seam between the patcher and the platform: everything the menu and the
+// patch step need from a console and from the ROM image file. Each platform
+// implements it in one file of this folder; CMake picks the file.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cuepick {
+
+// One key press as the key source reports it.
+struct Key {
+  enum class Kind {
+    Byte,   // a key that typed one single-byte character, held in `byte`
+    Other,  // a key press that is no single byte: cursor and function keys,
+            // Alt combinations, multi-byte characters
+    Failed  // the key source can no longer deliver keys
+  };
+  Kind kind = Kind::Failed;
+  unsigned char byte = 0;
+
+  static constexpr Key ofByte(unsigned char b) { return {Kind::Byte, b}; }
+  static constexpr Key other() { return {Kind::Other, 0}; }
+  static constexpr Key failed() { return {Kind::Failed, 0}; }
+  friend constexpr bool operator==(const Key&, const Key&) = default;
+};
+
+// The first two bytes of a token read from standard input. A one-byte token
+// leaves `second` at 0; bytes past the second are consumed but not kept.
+struct HexEntry {
+  unsigned char first = 0;
+  unsigned char second = 0;
+  friend constexpr bool operator==(const HexEntry&, const HexEntry&) = default;
+};
+
+class Console {
+ public:
+  virtual ~Console() = default;
+
+  // Text on standard output, visible before the next wait for input.
+  virtual void write(std::string_view text) = 0;
+  // A diagnostic on standard error.
+  virtual void writeError(std::string_view text) = 0;
+  // Blanks the screen and homes the cursor; writes nothing when standard
+  // output is not a console.
+  virtual void clearScreen() = 0;
+  // Waits for one key press on the console itself (not standard input),
+  // without echo, Enter or interrupt processing.
+  virtual Key readKey() = 0;
+  // The next white-space separated token of standard input, or nothing at the
+  // end of input.
+  virtual std::optional<HexEntry> readToken() = 0;
+};
+
+class RomImage {
+ public:
+  virtual ~RomImage() = default;
+
+  // Writes `value` at the absolute `offset` and hands it to the operating
+  // system before returning; false when the byte may not be in the file.
+  // Never writes anywhere else.
+  virtual bool writeByte(std::uint32_t offset, std::uint8_t value) = 0;
+};
+
+// Provided by the platform file.
+
+// Puts the process in a state the rest of the program can rely on (standard
+// descriptors open, signal dispositions); called first thing in main.
+void prepareProcess();
+
+// The command line as UTF-8 strings, program name first.
+std::vector<std::string> commandLineArguments(int argc, char** argv);
+
+// The console of this process.
+std::unique_ptr<Console> openConsole();
+
+// Opens an existing file for binary update without creating, truncating or
+// locking it; nothing when it cannot be opened for writing.
+std::unique_ptr<RomImage> openRomImage(const std::string& path);
+
+}  // namespace cuepick

@@ -1,0 +1,279 @@
+#include "posix.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+
+namespace cuepick {
+namespace {
+
+// How long the bytes of one key press may lag behind each other. Terminals
+// send a sequence in one write; a lone Esc is told from one by this pause.
+constexpr int kFollowingByteMillis = 50;
+
+// What a signal handler needs to give the terminal its own settings back.
+// Set only by RawKeyMode, read only by the handler.
+struct SavedTerminal {
+  volatile std::sig_atomic_t active = 0;
+  int fd = -1;
+  termios settings{};
+};
+SavedTerminal savedTerminal;
+
+constexpr int kRestoringSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+
+extern "C" void restoreTerminalAndDie(int signalNumber) {
+  if (savedTerminal.active != 0) {
+    tcsetattr(savedTerminal.fd, TCSANOW, &savedTerminal.settings);
+  }
+  struct sigaction defaultAction {};
+  defaultAction.sa_handler = SIG_DFL;
+  sigemptyset(&defaultAction.sa_mask);
+  sigaction(signalNumber, &defaultAction, nullptr);
+  // Blocked until the handler returns, then delivered with its default action.
+  raise(signalNumber);
+}
+
+bool writeAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = ::write(fd, text.data(), text.size());
+    if (written < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return false;
+    }
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+// Terminal bytes from the key-mode terminal descriptor.
+class TerminalReader final : public TerminalBytes {
+ public:
+  explicit TerminalReader(int fd) : fd_(fd) {}
+
+  Result firstByte() override { return readOne(); }
+
+  Result followingByte() override {
+    pollfd waiting{fd_, POLLIN, 0};
+    int ready = 0;
+    do {
+      ready = poll(&waiting, 1, kFollowingByteMillis);
+    } while (ready < 0 && errno == EINTR);
+    if (ready == 0) {
+      return {Status::Timeout, 0};
+    }
+    if (ready < 0) {
+      return {Status::Failed, 0};
+    }
+    return readOne();
+  }
+
+ private:
+  Result readOne() {
+    unsigned char byte = 0;
+    for (;;) {
+      const ssize_t got = ::read(fd_, &byte, 1);
+      if (got == 1) {
+        return {Status::Byte, byte};
+      }
+      if (got < 0 && errno == EINTR) {
+        continue;
+      }
+      // End of file (a hung-up terminal) or an error: no key will come.
+      return {Status::Failed, 0};
+    }
+  }
+
+  int fd_;
+};
+
+// Standard input for the token reader. A terminal is read one byte at a time
+// up to the end of a line: keys typed ahead past that line belong to the
+// menu, which reads them from the terminal itself.
+TokenReader::Fill standardInputFill(int fd) {
+  const bool terminal = isatty(fd) != 0;
+  return [fd, terminal](std::span<unsigned char> buffer) -> std::size_t {
+    std::size_t stored = 0;
+    while (stored < buffer.size()) {
+      const std::size_t wanted = terminal ? 1 : buffer.size() - stored;
+      const ssize_t got = ::read(fd, buffer.data() + stored, wanted);
+      if (got < 0 && errno == EINTR) {
+        continue;
+      }
+      if (got <= 0) {
+        break;
+      }
+      stored += static_cast<std::size_t>(got);
+      if (!terminal || buffer[stored - 1] == '\n') {
+        break;
+      }
+    }
+    return stored;
+  };
+}
+
+}  // namespace
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+    fd_ = other.release();
+  }
+  return *this;
+}
+
+FileDescriptor::~FileDescriptor() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+  }
+}
+
+int FileDescriptor::release() {
+  const int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
+RawKeyMode::RawKeyMode(int terminalFd) : fd_(terminalFd) {
+  termios own{};
+  if (tcgetattr(fd_, &own) != 0) {
+    return;
+  }
+  termios keyMode = own;
+  keyMode.c_lflag &= ~static_cast<tcflag_t>(ECHO);    // the key is not shown
+  keyMode.c_lflag &= ~static_cast<tcflag_t>(ICANON);  // a key counts without Enter
+  keyMode.c_lflag &= ~static_cast<tcflag_t>(ISIG);    // Ctrl+C, Ctrl+Z, Ctrl+\ are keys, not signals
+  keyMode.c_lflag &= ~static_cast<tcflag_t>(IEXTEN);  // Ctrl+V and Ctrl+O are keys too
+  keyMode.c_iflag &= ~static_cast<tcflag_t>(IXON);    // Ctrl+S and Ctrl+Q are keys, not flow control
+  keyMode.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);  // Enter arrives as sent
+  keyMode.c_iflag &= ~static_cast<tcflag_t>(ISTRIP);  // all eight bits of a byte
+  keyMode.c_cc[VMIN] = 1;                             // a read waits for one byte...
+  keyMode.c_cc[VTIME] = 0;                            // ...however long that takes
+
+  savedTerminal.fd = fd_;
+  savedTerminal.settings = own;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  savedTerminal.active = 1;
+
+  // TCSANOW rather than TCSAFLUSH: keys typed ahead stay queued.
+  if (tcsetattr(fd_, TCSANOW, &keyMode) != 0) {
+    savedTerminal.active = 0;
+    return;
+  }
+  active_ = true;
+}
+
+RawKeyMode::~RawKeyMode() {
+  if (!active_) {
+    return;
+  }
+  while (tcsetattr(fd_, TCSANOW, &savedTerminal.settings) != 0 && errno == EINTR) {
+  }
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  savedTerminal.active = 0;
+}
+
+PosixConsole::PosixConsole(FileDescriptor terminal, int inputFd, int outputFd, int errorFd)
+    : terminal_(std::move(terminal)),
+      outputFd_(outputFd),
+      errorFd_(errorFd),
+      outputIsTerminal_(isatty(outputFd) != 0),
+      input_(standardInputFill(inputFd)) {}
+
+void PosixConsole::write(std::string_view text) { writeAll(outputFd_, text); }
+
+void PosixConsole::writeError(std::string_view text) { writeAll(errorFd_, text); }
+
+void PosixConsole::clearScreen() {
+  if (outputIsTerminal_) {
+    // Cursor home, then erase the whole screen in the current colours.
+    writeAll(outputFd_, "\x1b[H\x1b[2J");
+  }
+}
+
+Key PosixConsole::readKey() {
+  if (!terminal_.valid()) {
+    return Key::failed();
+  }
+  const RawKeyMode keyMode(terminal_.get());
+  if (!keyMode.active()) {
+    return Key::failed();
+  }
+  TerminalReader bytes(terminal_.get());
+  return keys_.next(bytes);
+}
+
+std::optional<HexEntry> PosixConsole::readToken() { return input_.readToken(); }
+
+bool PosixRomImage::writeByte(std::uint32_t offset, std::uint8_t value) {
+  // One positioned write: no seek that could leave the byte elsewhere, and
+  // no user-space buffer, so the byte is with the system when this returns.
+  for (;;) {
+    const ssize_t written = pwrite(file_.get(), &value, 1, static_cast<off_t>(offset));
+    if (written == 1) {
+      return true;
+    }
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    return false;
+  }
+}
+
+void prepareProcess() {
+  // A closed standard descriptor would be handed to the ROM image, which would
+  // then receive the menu text.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      const int null = open("/dev/null", O_RDWR);
+      if (null >= 0 && null != fd) {
+        dup2(null, fd);
+        ::close(null);
+      }
+    }
+  }
+
+  struct sigaction restoring {};
+  restoring.sa_handler = restoreTerminalAndDie;
+  sigemptyset(&restoring.sa_mask);
+  for (const int signalNumber : kRestoringSignals) {
+    struct sigaction previous {};
+    // A signal the caller chose to ignore (nohup) stays ignored.
+    if (sigaction(signalNumber, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
+      sigaction(signalNumber, &restoring, nullptr);
+    }
+  }
+
+  // A write past the file size limit then fails and is reported instead of
+  // ending the process.
+  signal(SIGXFSZ, SIG_IGN);
+}
+
+std::vector<std::string> commandLineArguments(int argc, char** argv) {
+  return {argv, argv + argc};
+}
+
+std::unique_ptr<Console> openConsole() {
+  FileDescriptor terminal(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+  return std::make_unique<PosixConsole>(std::move(terminal), STDIN_FILENO, STDOUT_FILENO,
+                                        STDERR_FILENO);
+}
+
+std::unique_ptr<RomImage> openRomImage(const std::string& path) {
+  // No O_CREAT and no O_TRUNC: only an existing file is opened, as it is.
+  FileDescriptor file(open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY));
+  if (!file.valid()) {
+    return nullptr;
+  }
+  return std::make_unique<PosixRomImage>(std::move(file));
+}
+
+}  // namespace cuepick

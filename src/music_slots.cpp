@@ -1,0 +1,39 @@
+#include "music_slots.hpp"
+
+#include "hex_entry.hpp"
+
+namespace cuepick {
+
+const MusicSlot* findMusicSlot(Key key) {
+  if (key.kind != Key::Kind::Byte) {
+    return nullptr;
+  }
+  for (const MusicSlot& slot : kMusicSlots) {
+    if (key.byte == static_cast<unsigned char>(slot.letter) ||
+        key.byte == static_cast<unsigned char>(slot.letter + ('a' - 'A'))) {
+      return &slot;
+    }
+  }
+  return nullptr;
+}
+
+PatchOutcome patchSlot(Console& console, RomImage& rom, std::uint32_t offset) {
+  console.write("\nEnter the hex number of the music you want.\n");
+  const std::optional<HexEntry> entry = console.readToken();
+
+  PatchOutcome outcome = PatchOutcome::NoEntry;
+  if (entry) {
+    const std::uint8_t music = decodeHexEntry(entry->first, entry->second);
+    outcome = rom.writeByte(offset, music) ? PatchOutcome::Written : PatchOutcome::WriteFailed;
+  }
+
+  console.clearScreen();
+  if (outcome == PatchOutcome::NoEntry) {
+    console.write("No music number was entered; nothing was written.\n");
+  } else if (outcome == PatchOutcome::WriteFailed) {
+    console.write("The music byte could not be written.\n");
+  }
+  return outcome;
+}
+
+}  // namespace cuepick
