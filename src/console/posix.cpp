@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -24,7 +25,7 @@ struct SavedTerminal {
 };
 SavedTerminal savedTerminal;
 
-constexpr int kRestoringSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+constexpr std::array kRestoringSignals{SIGHUP, SIGINT, SIGQUIT, SIGTERM};
 
 extern "C" void restoreTerminalAndDie(int signalNumber) {
   if (savedTerminal.active != 0) {
