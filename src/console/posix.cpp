@@ -36,7 +36,7 @@ extern "C" void restoreTerminalAndDie(int signalNumber) {
   sigemptyset(&defaultAction.sa_mask);
   sigaction(signalNumber, &defaultAction, nullptr);
   // Blocked until the handler returns, then delivered with its default action.
-  raise(signalNumber);
+  static_cast<void>(raise(signalNumber));
 }
 
 bool writeAll(int fd, std::string_view text) {
@@ -255,7 +255,7 @@ void prepareProcess() {
 
   // A write past the file size limit then fails and is reported instead of
   // ending the process.
-  signal(SIGXFSZ, SIG_IGN);
+  static_cast<void>(signal(SIGXFSZ, SIG_IGN));
 }
 
 std::vector<std::string> commandLineArguments(int argc, char** argv) {
