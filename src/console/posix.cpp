@@ -148,15 +148,16 @@ RawKeyMode::RawKeyMode(int terminalFd) : fd_(terminalFd) {
     return;
   }
   termios keyMode = own;
-  keyMode.c_lflag &= ~static_cast<tcflag_t>(ECHO);    // the key is not shown
-  keyMode.c_lflag &= ~static_cast<tcflag_t>(ICANON);  // a key counts without Enter
-  keyMode.c_lflag &= ~static_cast<tcflag_t>(ISIG);    // Ctrl+C, Ctrl+Z, Ctrl+\ are keys, not signals
-  keyMode.c_lflag &= ~static_cast<tcflag_t>(IEXTEN);  // Ctrl+V and Ctrl+O are keys too
-  keyMode.c_iflag &= ~static_cast<tcflag_t>(IXON);    // Ctrl+S and Ctrl+Q are keys, not flow control
-  keyMode.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);  // Enter arrives as sent
-  keyMode.c_iflag &= ~static_cast<tcflag_t>(ISTRIP);  // all eight bits of a byte
-  keyMode.c_cc[VMIN] = 1;                             // a read waits for one byte...
-  keyMode.c_cc[VTIME] = 0;                            // ...however long that takes
+  using Flags = tcflag_t;
+  keyMode.c_lflag &= ~Flags{ECHO};    // the key is not shown
+  keyMode.c_lflag &= ~Flags{ICANON};  // a key counts without Enter
+  keyMode.c_lflag &= ~Flags{ISIG};    // Ctrl+C, Ctrl+Z and Ctrl+\ are keys, not signals
+  keyMode.c_lflag &= ~Flags{IEXTEN};  // so are Ctrl+V and Ctrl+O
+  keyMode.c_iflag &= ~Flags{IXON};    // and Ctrl+S and Ctrl+Q, not flow control
+  keyMode.c_iflag &= ~Flags{ICRNL | INLCR | IGNCR};  // Enter arrives as sent
+  keyMode.c_iflag &= ~Flags{ISTRIP};                 // all eight bits of a byte
+  keyMode.c_cc[VMIN] = 1;                            // a read waits for one byte,
+  keyMode.c_cc[VTIME] = 0;                           // however long that takes
 
   savedTerminal.fd = fd_;
   savedTerminal.settings = own;
@@ -188,9 +189,13 @@ PosixConsole::PosixConsole(FileDescriptor terminal, int inputFd, int outputFd, i
       outputIsTerminal_(isatty(outputFd) != 0),
       input_(standardInputFill(inputFd)) {}
 
-void PosixConsole::write(std::string_view text) { writeAll(outputFd_, text); }
+void PosixConsole::write(std::string_view text) {
+  writeAll(outputFd_, text);
+}
 
-void PosixConsole::writeError(std::string_view text) { writeAll(errorFd_, text); }
+void PosixConsole::writeError(std::string_view text) {
+  writeAll(errorFd_, text);
+}
 
 void PosixConsole::clearScreen() {
   if (outputIsTerminal_) {
@@ -211,7 +216,9 @@ Key PosixConsole::readKey() {
   return keys_.next(bytes);
 }
 
-std::optional<HexEntry> PosixConsole::readToken() { return input_.readToken(); }
+std::optional<HexEntry> PosixConsole::readToken() {
+  return input_.readToken();
+}
 
 bool PosixRomImage::writeByte(std::uint32_t offset, std::uint8_t value) {
   // One positioned write: no seek that could leave the byte elsewhere, and
