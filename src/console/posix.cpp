@@ -93,9 +93,15 @@ class TerminalReader final : public TerminalBytes {
   int fd_;
 };
 
+bool moreInputWaiting(int fd) {
+  pollfd waiting{fd, POLLIN, 0};
+  return poll(&waiting, 1, 0) > 0;
+}
+
 // Standard input for the token reader. A terminal is read one byte at a time
-// up to the end of a line: keys typed ahead past that line belong to the
-// menu, which reads them from the terminal itself.
+// up to the end of what it has released (a line, or what the end-of-file key
+// pushed out): keys typed ahead past that line belong to the menu, which
+// reads them from the terminal itself.
 TokenReader::Fill standardInputFill(int fd) {
   const bool terminal = isatty(fd) != 0;
   return [fd, terminal](std::span<unsigned char> buffer) -> std::size_t {
@@ -110,7 +116,7 @@ TokenReader::Fill standardInputFill(int fd) {
         break;
       }
       stored += static_cast<std::size_t>(got);
-      if (!terminal || buffer[stored - 1] == '\n') {
+      if (!terminal || buffer[stored - 1] == '\n' || !moreInputWaiting(fd)) {
         break;
       }
     }
