@@ -1,0 +1,594 @@
+// Drives the real cuepick through a pseudo-terminal as a user would (a menu
+// letter, two hex digits and Enter, over and over) and reports, in one run:
+// the per-patch turnaround, the same patches done with one dd run each,
+// start-up against `true`, an empty against a 4 GiB sparse ROM image, the
+// system calls on the ROM image's descriptor and the peak resident memory.
+//
+// The exact figures (system calls, memory) are checked against their targets;
+// with --short only those are measured, for CI. The times are reported with
+// their targets but never fail the run: these machines are noisy.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Micros = std::chrono::duration<double, std::micro>;
+
+constexpr std::string_view kMenuEnd = "Z) QUIT PROGRAM\r\n\r\n";
+constexpr std::string_view kPrompt = "Enter the hex number of the music you want.\r\n";
+constexpr std::string_view kClear = "\x1b[H\x1b[2J";
+constexpr std::string_view kQuitText = "Press any key to quit.";
+constexpr std::array<std::pair<char, std::uint32_t>, 5> kSlots{
+    {{'a', 318923}, {'b', 62713}, {'c', 319022}, {'d', 127562}, {'e', 129788}}};
+constexpr auto kWaitLimit = std::chrono::seconds(10);
+
+[[noreturn]] void fail(const std::string& what) {
+  throw std::runtime_error(what);
+}
+
+std::string errnoText(const std::string& what) {
+  return what + ": " + std::strerror(errno);
+}
+
+// One program on its own pseudo-terminal, which is its controlling terminal,
+// its standard input and its standard output.
+class PtySession {
+ public:
+  explicit PtySession(const std::vector<std::string>& argv) {
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = 80;
+    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ < 0) {
+      fail(errnoText("forkpty"));
+    }
+    if (pid_ == 0) {
+      std::vector<char*> args;
+      for (const std::string& arg : argv) {
+        args.push_back(const_cast<char*>(arg.c_str()));
+      }
+      args.push_back(nullptr);
+      execv(args[0], args.data());
+      _exit(127);
+    }
+  }
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+  ~PtySession() {
+    if (master_ >= 0) {
+      close(master_);
+    }
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  void type(std::string_view keys) {
+    while (!keys.empty()) {
+      const ssize_t written = write(master_, keys.data(), keys.size());
+      if (written < 0 && errno == EINTR) {
+        continue;
+      }
+      if (written <= 0) {
+        fail(errnoText("writing to the terminal"));
+      }
+      keys.remove_prefix(static_cast<std::size_t>(written));
+    }
+  }
+
+  // Reads the screen output until `text` has appeared after what earlier
+  // waits found.
+  void waitFor(std::string_view text) {
+    const auto deadline = Clock::now() + kWaitLimit;
+    for (;;) {
+      const std::size_t found = output_.find(text, scanned_);
+      if (found != std::string::npos) {
+        output_.erase(0, found + text.size());
+        scanned_ = 0;
+        return;
+      }
+      scanned_ = output_.size() > text.size() ? output_.size() - text.size() : 0;
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      pollfd readable{master_, POLLIN, 0};
+      const int ready = poll(&readable, 1, static_cast<int>(std::max<long>(left.count(), 0)));
+      if (ready < 0 && errno == EINTR) {
+        continue;
+      }
+      if (ready <= 0) {
+        fail("timed out waiting for \"" + printable(text) + "\"; the screen ends with \"" +
+             printable(output_.substr(output_.size() > 200 ? output_.size() - 200 : 0)) + "\"");
+      }
+      std::array<char, 4096> chunk{};
+      const ssize_t got = read(master_, chunk.data(), chunk.size());
+      if (got < 0 && errno == EINTR) {
+        continue;
+      }
+      if (got <= 0) {
+        fail("the program closed its terminal while \"" + printable(text) + "\" was awaited");
+      }
+      output_.append(chunk.data(), static_cast<std::size_t>(got));
+    }
+  }
+
+  // Waits for the program to end and returns its wait status.
+  int finish() {
+    // Whatever it still writes is read, so it never blocks on a full terminal.
+    std::array<char, 4096> chunk{};
+    while (read(master_, chunk.data(), chunk.size()) > 0) {
+    }
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return status;
+  }
+
+  // Ends the program by hanging up its terminal.
+  void hangUp() {
+    close(master_);
+    master_ = -1;
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+  static std::string printable(std::string_view text) {
+    std::string shown;
+    for (const char c : text) {
+      if (c == '\x1b') {
+        shown += "\\e";
+      } else if (c == '\r') {
+        shown += "\\r";
+      } else if (c == '\n') {
+        shown += "\\n";
+      } else {
+        shown += c;
+      }
+    }
+    return shown;
+  }
+
+ private:
+  int master_ = -1;
+  pid_t pid_ = -1;
+  std::string output_;
+  std::size_t scanned_ = 0;
+};
+
+std::string hexByte(unsigned value) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  return {kDigits[(value >> 4) & 15U], kDigits[value & 15U]};
+}
+
+std::uint8_t valueOfPatch(std::size_t i) {
+  return static_cast<std::uint8_t>((i * 37 + 11) & 0xFFU);
+}
+
+int readByteAt(int fd, std::uint32_t offset) {
+  unsigned char byte = 0;
+  if (pread(fd, &byte, 1, offset) != 1) {
+    return -1;
+  }
+  return byte;
+}
+
+struct SessionTimes {
+  std::vector<double> turnaroundMicros;  // per patch
+  double wholeSessionMicros = 0;         // from the start to the end of the program
+};
+
+// Starts `argv` (which runs cuepick on `rom`), patches `patches` times and
+// quits with Z. Every patch is checked in the file.
+SessionTimes runSession(const std::vector<std::string>& argv, const std::string& rom,
+                        std::size_t patches) {
+  const int check = open(rom.c_str(), O_RDONLY | O_CLOEXEC);
+  if (check < 0) {
+    fail(errnoText("opening " + rom));
+  }
+  SessionTimes times;
+  times.turnaroundMicros.reserve(patches);
+  const auto start = Clock::now();
+  {
+    PtySession session(argv);
+    session.waitFor(kMenuEnd);
+    for (std::size_t i = 0; i < patches; ++i) {
+      const auto& [letter, offset] = kSlots[i % kSlots.size()];
+      const std::uint8_t value = valueOfPatch(i);
+      session.type(std::string_view(&letter, 1));
+      session.waitFor(kPrompt);
+
+      const auto enter = Clock::now();
+      session.type(hexByte(value) + "\r");
+      session.waitFor(kClear);
+      session.waitFor(kMenuEnd);
+      const int inFile = readByteAt(check, offset);
+      const auto drawn = Clock::now();
+
+      if (inFile != value) {
+        fail("patch " + std::to_string(i) + ": the file holds " + std::to_string(inFile) + " at " +
+             std::to_string(offset) + ", not " + std::to_string(value));
+      }
+      times.turnaroundMicros.push_back(Micros(drawn - enter).count());
+    }
+    session.type("z");
+    session.waitFor(kQuitText);
+    session.type("x");
+    const int status = session.finish();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      fail("the session did not end with status 0 (wait status " + std::to_string(status) + ")");
+    }
+  }
+  times.wholeSessionMicros = Micros(Clock::now() - start).count();
+  close(check);
+  return times;
+}
+
+double percentile(std::vector<double> values, double fraction) {
+  if (values.empty()) {
+    return 0;
+  }
+  std::sort(values.begin(), values.end());
+  const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1));
+  return values[index];
+}
+
+double median(std::vector<double> values) {
+  return percentile(std::move(values), 0.5);
+}
+
+// The same patches, each with one `dd bs=1 seek=OFFSET conv=notrunc` run fed
+// its byte through a pipe.
+double ddMicros(const std::string& rom, std::size_t patches) {
+  const auto start = Clock::now();
+  for (std::size_t i = 0; i < patches; ++i) {
+    const auto& [letter, offset] = kSlots[i % kSlots.size()];
+    const std::uint8_t value = valueOfPatch(i);
+    std::array<int, 2> pipeEnds{};
+    if (pipe2(pipeEnds.data(), O_CLOEXEC) != 0 || write(pipeEnds[1], &value, 1) != 1) {
+      fail(errnoText("pipe"));
+    }
+    close(pipeEnds[1]);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], STDIN_FILENO);
+    std::vector<std::string> argv{
+        "dd", "of=" + rom, "bs=1", "seek=" + std::to_string(offset), "conv=notrunc", "status=none"};
+    std::vector<char*> args;
+    for (std::string& arg : argv) {
+      args.push_back(arg.data());
+    }
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, "dd", &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[0]);
+    if (spawned != 0) {
+      fail("cannot start dd: " + std::string(std::strerror(spawned)));
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      fail("dd failed");
+    }
+  }
+  const double total = Micros(Clock::now() - start).count();
+  const int check = open(rom.c_str(), O_RDONLY | O_CLOEXEC);
+  for (std::size_t i = patches >= kSlots.size() ? patches - kSlots.size() : 0; i < patches; ++i) {
+    if (readByteAt(check, kSlots[i % kSlots.size()].second) != valueOfPatch(i)) {
+      fail("dd did not leave the expected bytes");
+    }
+  }
+  close(check);
+  return total;
+}
+
+struct StartTimes {
+  double cuepickMicros;
+  double trueMicros;
+};
+
+// Start to the first menu fully drawn, against `true` started the same way
+// and run to its end; alternated so both see the same machine.
+StartTimes startTimes(const std::string& cuepick, const std::string& rom, int runs) {
+  std::vector<double> cuepickRuns;
+  std::vector<double> trueRuns;
+  const std::string truePath =
+      std::filesystem::exists("/usr/bin/true") ? "/usr/bin/true" : "/bin/true";
+  for (int i = 0; i < runs; ++i) {
+    {
+      const auto start = Clock::now();
+      PtySession session({truePath});
+      session.finish();
+      trueRuns.push_back(Micros(Clock::now() - start).count());
+    }
+    {
+      const auto start = Clock::now();
+      PtySession session({cuepick, rom});
+      session.waitFor(kMenuEnd);
+      cuepickRuns.push_back(Micros(Clock::now() - start).count());
+      session.hangUp();
+    }
+  }
+  return {median(cuepickRuns), median(trueRuns)};
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct RomCalls {
+  std::size_t writes = 0;
+  std::size_t reads = 0;
+  std::size_t others = 0;  // any other call on the descriptor after the open
+  std::size_t all = 0;     // every system call of the process after the open
+  std::string names;       // the calls on the descriptor, e.g. "pwrite64"
+};
+
+// Counts the system calls strace saw on the descriptor the ROM image was
+// opened on, from its open to its close.
+RomCalls romCallsFromTrace(const std::string& trace, const std::string& rom) {
+  std::istringstream lines(trace);
+  std::string line;
+  const std::regex openLine("openat\\([^,]+, \"" + rom + "\", [^)]*\\) = (\\d+)");
+  const std::regex callLine("^(?:\\d+ +)?(\\w+)\\((\\d+)[,)]");
+  const std::regex anyCall("^(?:\\d+ +)?\\w+\\(");
+  std::optional<std::string> fd;
+  RomCalls calls;
+  std::vector<std::string> seen;
+  while (std::getline(lines, line)) {
+    std::smatch match;
+    if (!fd) {
+      if (std::regex_search(line, match, openLine)) {
+        fd = match[1];
+      }
+      continue;
+    }
+    if (std::regex_search(line, anyCall)) {
+      ++calls.all;
+    }
+    if (!std::regex_search(line, match, callLine) || match[2] != *fd) {
+      continue;
+    }
+    const std::string name = match[1];
+    if (name == "close") {
+      break;
+    }
+    if (name.find("write") != std::string::npos) {
+      ++calls.writes;
+    } else if (name.find("read") != std::string::npos) {
+      ++calls.reads;
+    } else {
+      ++calls.others;
+    }
+    if (std::find(seen.begin(), seen.end(), name) == seen.end()) {
+      seen.push_back(name);
+      calls.names += (calls.names.empty() ? "" : ", ") + name;
+    }
+  }
+  if (!fd) {
+    fail("strace shows no open of " + rom);
+  }
+  return calls;
+}
+
+std::optional<std::string> findProgram(const std::string& name,
+                                       std::initializer_list<const char*> places) {
+  for (const char* place : places) {
+    if (access(place, X_OK) == 0) {
+      return place;
+    }
+  }
+  (void)name;
+  return std::nullopt;
+}
+
+void makeRom(const std::string& path, off_t size) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0 || ftruncate(fd, size) != 0) {
+    fail(errnoText("making " + path));
+  }
+  close(fd);
+}
+
+struct Options {
+  std::string cuepick;
+  std::size_t patches = 1000;
+  int startRuns = 200;
+  bool shortMode = false;
+};
+
+Options parseOptions(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--short") {
+      options.shortMode = true;
+    } else if (arg == "--patches" && i + 1 < argc) {
+      options.patches = std::stoul(argv[++i]);
+    } else if (arg == "--start-runs" && i + 1 < argc) {
+      options.startRuns = std::stoi(argv[++i]);
+    } else if (options.cuepick.empty() && !arg.starts_with("--")) {
+      options.cuepick = std::filesystem::absolute(arg).string();
+    } else {
+      fail("usage: cuepick_bench [--short] [--patches N] [--start-runs N] path/to/cuepick");
+    }
+  }
+  if (options.cuepick.empty()) {
+    fail("usage: cuepick_bench [--short] [--patches N] [--start-runs N] path/to/cuepick");
+  }
+  if (options.shortMode && options.patches == 1000) {
+    options.patches = 50;
+  }
+  return options;
+}
+
+// One line of the report: the figure, its target, and whether it meets it.
+void report(const std::string& what, const std::string& figure, const std::string& target,
+            bool met) {
+  std::printf("%-34s %-42s %-16s %s\n", what.c_str(), figure.c_str(), target.c_str(),
+              met ? "ok" : "MISSED");
+}
+
+std::string fixed(double value, int decimals) {
+  std::array<char, 64> text{};
+  std::snprintf(text.data(), text.size(), "%.*f", decimals, value);
+  return text.data();
+}
+
+int run(const Options& options) {
+  std::string scratchTemplate =
+      (std::filesystem::temp_directory_path() / "cuepick-bench-XXXXXX").string();
+  if (mkdtemp(scratchTemplate.data()) == nullptr) {
+    fail(errnoText("mkdtemp"));
+  }
+  const std::filesystem::path scratch = scratchTemplate;
+  struct Cleanup {
+    std::filesystem::path dir;
+    ~Cleanup() {
+      std::error_code ignored;
+      std::filesystem::remove_all(dir, ignored);
+    }
+  } cleanup{scratch};
+
+  const std::string romPath = (scratch / "rom.smc").string();  // a ROM of a usual size
+  const std::string emptyRom = (scratch / "empty.smc").string();
+  const std::string hugeRom = (scratch / "huge.smc").string();
+  const std::string ddRom = (scratch / "dd.smc").string();
+  makeRom(romPath, 4 << 20);
+
+  std::printf("cuepick benchmark: %s, %zu patches per session%s\n\n", options.cuepick.c_str(),
+              options.patches, options.shortMode ? " (short mode: exact figures only)" : "");
+  std::printf("%-34s %-42s %-16s %s\n", "measure", "figure", "target", "");
+  bool exactMet = true;
+
+  if (!options.shortMode) {
+    const SessionTimes session = runSession({options.cuepick, romPath}, romPath, options.patches);
+    const double med = median(session.turnaroundMicros);
+    const double p99 = percentile(session.turnaroundMicros, 0.99);
+    report("per-patch turnaround, 4 MiB ROM",
+           "median " + fixed(med, 0) + " us, p99 " + fixed(p99, 0) + " us", "<= 200 us, 1 ms",
+           med <= 200 && p99 <= 1000);
+
+    makeRom(ddRom, 4 << 20);
+    const double dd = ddMicros(ddRom, options.patches);
+    const double ratio = session.wholeSessionMicros / dd;
+    report(std::to_string(options.patches) + " patches: session vs dd",
+           fixed(session.wholeSessionMicros / 1000, 1) + " ms vs " + fixed(dd / 1000, 1) +
+               " ms, ratio " + fixed(ratio, 3),
+           "<= 0.1", ratio <= 0.1);
+
+    const StartTimes start = startTimes(options.cuepick, romPath, options.startRuns);
+    const double startRatio = start.cuepickMicros / start.trueMicros;
+    report("start to first menu vs `true`",
+           fixed(start.cuepickMicros, 0) + " us vs " + fixed(start.trueMicros, 0) + " us, ratio " +
+               fixed(startRatio, 2),
+           "<= 1.2", startRatio <= 1.2);
+
+    makeRom(emptyRom, 0);
+    makeRom(hugeRom, off_t{4} << 30);
+    // Alternated halves, so a slow spell of the machine hits both.
+    std::vector<double> empty;
+    std::vector<double> huge;
+    for (int round = 0; round < 2; ++round) {
+      const auto e = runSession({options.cuepick, emptyRom}, emptyRom, options.patches / 2);
+      const auto h = runSession({options.cuepick, hugeRom}, hugeRom, options.patches / 2);
+      empty.insert(empty.end(), e.turnaroundMicros.begin(), e.turnaroundMicros.end());
+      huge.insert(huge.end(), h.turnaroundMicros.begin(), h.turnaroundMicros.end());
+    }
+    const double sizeRatio = median(huge) / median(empty);
+    report("empty vs 4 GiB sparse ROM",
+           "median " + fixed(median(empty), 0) + " us vs " + fixed(median(huge), 0) +
+               " us, ratio " + fixed(sizeRatio, 3),
+           "<= 1.05", sizeRatio <= 1.05);
+  }
+
+  if (const auto strace = findProgram("strace", {"/usr/bin/strace", "/bin/strace"})) {
+    const std::string trace = (scratch / "trace").string();
+    runSession({*strace, "-f", "-qq", "-o", trace, options.cuepick, romPath}, romPath,
+               options.patches);
+    const RomCalls calls = romCallsFromTrace(readFile(trace), romPath);
+    const double n = static_cast<double>(options.patches);
+    const bool met = calls.writes == options.patches && calls.reads == 0 && calls.others == 0;
+    exactMet = exactMet && met;
+    report("system calls on the ROM per patch",
+           fixed(calls.writes / n, 2) + " writes, " + fixed(calls.reads / n, 2) + " reads, " +
+               fixed(calls.others / n, 2) + " other (" + calls.names + ")",
+           "1 write, 0 reads", met);
+    report("system calls per patch, in all", fixed(calls.all / n, 1) + " (menu, prompt, keys)", "",
+           true);
+  } else {
+    exactMet = false;
+    report("system calls on the ROM per patch", "strace is not installed", "1 write, 0 reads",
+           false);
+  }
+
+  if (const auto timeProgram = findProgram("time", {"/usr/bin/time"})) {
+    const std::string usage = (scratch / "usage").string();
+    runSession({*timeProgram, "-v", "-o", usage, options.cuepick, romPath}, romPath,
+               options.patches);
+    std::smatch match;
+    const std::string text = readFile(usage);
+    const std::regex rssLine("Maximum resident set size \\(kbytes\\): (\\d+)");
+    if (!std::regex_search(text, match, rssLine)) {
+      fail("no peak resident set size in the output of " + *timeProgram);
+    }
+    const double kib = std::stod(match[1]);
+    const bool met = kib <= 4096;
+    exactMet = exactMet && met;
+    report("peak resident memory", fixed(kib / 1024, 2) + " MiB (" + match[1].str() + " KiB)",
+           "<= 4 MiB", met);
+  } else {
+    exactMet = false;
+    report("peak resident memory", "/usr/bin/time is not installed", "<= 4 MiB", false);
+  }
+
+  std::printf("\n%s\n", exactMet ? "The exact figures meet their targets."
+                                 : "An exact figure misses its target.");
+  return exactMet ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A program that ends while we write to its terminal must not end us too.
+  signal(SIGPIPE, SIG_IGN);
+  try {
+    return run(parseOptions(argc, argv));
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "cuepick_bench: %s\n", error.what());
+    return 2;
+  }
+}
