@@ -196,22 +196,35 @@ PosixConsole::PosixConsole(FileDescriptor terminal, int inputFd, int outputFd, i
       outputIsTerminal_(isatty(outputFd) != 0),
       input_(standardInputFill(inputFd)) {}
 
+PosixConsole::~PosixConsole() {
+  flushOutput();
+}
+
+void PosixConsole::flushOutput() {
+  if (!pendingOutput_.empty()) {
+    writeAll(outputFd_, pendingOutput_);
+    pendingOutput_.clear();
+  }
+}
+
 void PosixConsole::write(std::string_view text) {
-  writeAll(outputFd_, text);
+  pendingOutput_ += text;
 }
 
 void PosixConsole::writeError(std::string_view text) {
+  flushOutput();
   writeAll(errorFd_, text);
 }
 
 void PosixConsole::clearScreen() {
   if (outputIsTerminal_) {
     // Cursor home, then erase the whole screen in the current colours.
-    writeAll(outputFd_, "\x1b[H\x1b[2J");
+    pendingOutput_ += "\x1b[H\x1b[2J";
   }
 }
 
 Key PosixConsole::readKey() {
+  flushOutput();
   if (!terminal_.valid()) {
     return Key::failed();
   }
@@ -224,6 +237,7 @@ Key PosixConsole::readKey() {
 }
 
 std::optional<HexEntry> PosixConsole::readToken() {
+  flushOutput();
   return input_.readToken();
 }
 

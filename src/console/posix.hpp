@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -56,6 +57,9 @@ class PosixConsole final : public Console {
   // `terminalFd` is where keys come from (the controlling terminal, or -1 when
   // there is none); `inputFd` and `outputFd` are standard input and output.
   PosixConsole(FileDescriptor terminal, int inputFd, int outputFd, int errorFd);
+  PosixConsole(const PosixConsole&) = delete;
+  PosixConsole& operator=(const PosixConsole&) = delete;
+  ~PosixConsole() override;
 
   void write(std::string_view text) override;
   void writeError(std::string_view text) override;
@@ -67,7 +71,12 @@ class PosixConsole final : public Console {
   FileDescriptor terminal_;
   int outputFd_;
   int errorFd_;
+  // Written out in one piece before every wait for input, so that a screen
+  // (clearing, menu, prompt) reaches the terminal in a single write.
+  void flushOutput();
+
   bool outputIsTerminal_;
+  std::string pendingOutput_;
   KeyDecoder keys_;
   TokenReader input_;
 };
