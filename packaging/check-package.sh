@@ -66,6 +66,8 @@ patchTitleScreen() {
   wait "$scriptPid" || exitStatus=$?
 }
 
+[ "$(id -u)" = 0 ] || fail "dpkg -i needs root"
+
 # --- the .deb ---------------------------------------------------------------
 cmake --preset release
 cmake --build --preset release -j "$(nproc)" --target package
