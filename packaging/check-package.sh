@@ -139,15 +139,20 @@ installedByUs=0
 
 # --- the Windows .zip, once the cross-build preset exists ----------------------
 if cmake --list-presets=configure | grep -F '"mingw"' >/dev/null; then
-  cmake --preset mingw
-  cmake --build --preset mingw -j "$(nproc)" --target package
-  zip=$(find build -name "cuepick-${version}-win64.zip" -newer "$deb" -print -quit)
-  [ -n "$zip" ] || fail "cuepick-${version}-win64.zip was not built"
+  # A build tree of its own without the tests: only what the zip holds is built.
+  zipBuildDir=build/mingw-package
+  cmake --preset mingw -B "$zipBuildDir" -DBUILD_TESTING=OFF
+  zip=$zipBuildDir/cuepick-${version}-win64.zip
+  rm -f "$zip"
+  cmake --build "$zipBuildDir" -j "$(nproc)" --target package
+  [ -f "$zip" ] || fail "$zip was not built"
   listing=$(cmake -E tar tf "$zip" | sort)
   top=cuepick-${version}-win64
   [ "$listing" = "$(printf '%s\n' "$top/LICENSE.txt" "$top/README.txt" "$top/cuepick.exe")" ] ||
     fail "the zip holds other files than expected: $listing"
   (cd "$work" && cmake -E tar xf "$OLDPWD/$zip")
+  file "$work/$top/cuepick.exe" | grep -F 'PE32+ executable' >/dev/null ||
+    fail "cuepick.exe is no Windows executable: $(file "$work/$top/cuepick.exe")"
   grep -q $'\r$' "$work/$top/README.txt" || fail "README.txt lacks CRLF line ends"
   echo "check-package: $zip holds cuepick.exe, README.txt and LICENSE.txt"
 else
