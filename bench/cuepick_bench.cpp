@@ -342,6 +342,77 @@ StartTimes startTimes(const std::string& cuepick, const std::string& rom, int ru
   return {median(cuepickRuns), median(trueRuns)};
 }
 
+// A program started with posix_spawn in a session of its own (so without a
+// terminal), its standard output a pipe; returns when `until` has appeared
+// in its output (or, when `until` is empty, when it has ended).
+double spawnMicros(const std::vector<std::string>& argv, std::string_view until) {
+  std::array<int, 2> out{};
+  if (pipe2(out.data(), O_CLOEXEC) != 0) {
+    fail(errnoText("pipe"));
+  }
+  const auto start = Clock::now();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  // Without a terminal cuepick says on standard error that no key can come.
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  std::vector<char*> args;
+  for (const std::string& arg : argv) {
+    args.push_back(const_cast<char*>(arg.c_str()));
+  }
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  close(out[1]);
+  if (spawned != 0) {
+    fail("cannot start " + argv[0] + ": " + std::strerror(spawned));
+  }
+  std::string seen;
+  std::array<char, 4096> chunk{};
+  double micros = -1;
+  for (;;) {
+    if (!until.empty() && seen.find(until) != std::string::npos) {
+      micros = Micros(Clock::now() - start).count();
+      break;
+    }
+    const ssize_t got = read(out[0], chunk.data(), chunk.size());
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got <= 0) {
+      break;
+    }
+    seen.append(chunk.data(), static_cast<std::size_t>(got));
+  }
+  close(out[0]);
+  waitpid(pid, nullptr, 0);
+  if (until.empty()) {
+    micros = Micros(Clock::now() - start).count();
+  }
+  if (micros < 0) {
+    fail(argv[0] + " ended before it showed \"" + PtySession::printable(until) + "\"");
+  }
+  return micros;
+}
+
+StartTimes startTimesWithoutTerminal(const std::string& cuepick, const std::string& rom, int runs) {
+  std::vector<double> cuepickRuns;
+  std::vector<double> trueRuns;
+  const std::string truePath =
+      std::filesystem::exists("/usr/bin/true") ? "/usr/bin/true" : "/bin/true";
+  for (int i = 0; i < runs; ++i) {
+    trueRuns.push_back(spawnMicros({truePath}, ""));
+    cuepickRuns.push_back(spawnMicros({cuepick, rom}, "Z) QUIT PROGRAM\n\n"));
+  }
+  return {median(cuepickRuns), median(trueRuns)};
+}
+
 std::string readFile(const std::string& path) {
   std::ifstream in(path);
   std::stringstream text;
@@ -578,10 +649,17 @@ int run(const Options& options) {
 
     const StartTimes start = startTimes(options.cuepick, romPath, options.startRuns);
     const double startRatio = start.cuepickMicros / start.trueMicros;
-    report("start to first menu vs `true`",
+    report("start to first menu vs `true`, pty",
            fixed(start.cuepickMicros, 0) + " us vs " + fixed(start.trueMicros, 0) + " us, ratio " +
                fixed(startRatio, 2),
            "<= 1.2", startRatio <= 1.2);
+    // Without the cost of a new terminal, which both pay above.
+    const StartTimes bare = startTimesWithoutTerminal(options.cuepick, romPath, options.startRuns);
+    const double bareRatio = bare.cuepickMicros / bare.trueMicros;
+    report("  the same, no terminal, output a pipe",
+           fixed(bare.cuepickMicros, 0) + " us vs " + fixed(bare.trueMicros, 0) + " us, ratio " +
+               fixed(bareRatio, 2),
+           "<= 1.2", bareRatio <= 1.2);
 
     makeRom(emptyRom, 0);
     makeRom(hugeRom, off_t{4} << 30);
