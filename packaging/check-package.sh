@@ -92,7 +92,7 @@ for library in $(objdump -p "$work/root/usr/bin/cuepick" | awk '$1 == "NEEDED" {
   case $library in
   libstdc++.so.*) package=libstdc++6 ;;
   libgcc_s.so.*) package=libgcc-s1 ;;
-  libc.so.* | libm.so.*) package=libc6 ;;
+  libc.so.* | libm.so.* | ld-linux*.so.*) package=libc6 ;;
   *) fail "unexpected library $library" ;;
   esac
   field Depends | tr ',' '\n' | awk '{print $1}' | grep -xF "$package" >/dev/null || fail "Depends lacks $package: $(field Depends)"
