@@ -19,12 +19,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # a bare Windows without any mingw DLL next to it.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 
-# Test programs run under Wine, in a prefix of the build tree's own (made by
-# the tests' build, see tests/windows), quietly and without the .NET and HTML
-# engines Wine would otherwise offer to install.
+# Test programs run under Wine, in a prefix of the build tree's own that the
+# tests' build makes (see tests/windows).
 find_program(CUEPICK_WINE wine)
 if(CUEPICK_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR
-      ${CMAKE_COMMAND} -E env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG=-all
-      WINEDLLOVERRIDES=mscoree,mshtml= ${CUEPICK_WINE})
+  set(CUEPICK_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+  set(CMAKE_CROSSCOMPILING_EMULATOR sh ${CMAKE_CURRENT_LIST_DIR}/run-under-wine.sh
+                                    ${CUEPICK_WINE_PREFIX})
 endif()
