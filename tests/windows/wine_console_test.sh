@@ -134,11 +134,15 @@ Enter the hex number of the music you want."
     wait_until "the menu on a cleared screen" first_line_is "Choose what to alter by typing its letter."
     expect_screen_top "$menu"
     expect_changed rom.smc "319022=1f"
+    # Typed ahead in one burst: the letter is the key, the rest the entry.
+    keys b2c Enter
+    b_is_written() { [[ "$(changed_bytes rom.smc)" == $'62713=2c\n319022=1f' ]]; }
+    wait_until "0x2C at B" b_is_written
     keys z
     wait_for_text "$quit_text"
     keys q
     expect_status 0
-    expect_changed rom.smc "319022=1f"
+    expect_changed rom.smc $'62713=2c\n319022=1f'
     ;;
 
   keys_without_character)
@@ -212,6 +216,21 @@ $menu"
     keys q
     expect_status 0
     expect_changed rom.smc $'318923=2b\n319022=1a'
+
+    # From a pipe, whose end is told differently.
+    make_rom rom.smc
+    start 'echo started; wine cmd /c "echo 3c| cuepick.exe rom.smc"'
+    wait_for_text "Z) QUIT PROGRAM"
+    keys e
+    wait_until "the menu on a cleared screen" first_line_is "Choose what to alter by typing its letter."
+    expect_changed rom.smc "129788=3c"
+    keys e
+    wait_for_text "No music number was entered; nothing was written."
+    keys z
+    wait_for_text "$quit_text"
+    keys q
+    expect_status 0
+    expect_changed rom.smc "129788=3c"
     ;;
 
   failed_write)
@@ -274,6 +293,26 @@ Press any key to exit."
       [[ "$(cat message.txt && echo .)" == "The filename you specified wasn't found.." ]] ||
         fail "message for $missing: '$(cat message.txt)'"
     done
+    ;;
+
+  without_console)
+    # No terminal at all: no key can come, so the program must end rather
+    # than show the menu again and again.
+    make_rom rom.smc
+    no_key="cuepick: no key can be read from the terminal."
+    status=0
+    setsid wine cuepick.exe rom.smc </dev/null >out.txt 2>err.txt || status=$?
+    ((status == 1)) || fail "exit status $status, expected 1"
+    [[ "$(cat out.txt && echo .)" == "$menu"$'\n'"Unrecognized input."$'\n.' ]] ||
+      fail "output: $(cat out.txt)"
+    [[ "$(cat err.txt)" == "$no_key" ]] || fail "error output: $(cat err.txt)"
+    expect_changed rom.smc ""
+    status=0
+    setsid wine cuepick.exe </dev/null >out.txt 2>err.txt || status=$?
+    ((status == 1)) || fail "exit status $status at the usage text, expected 1"
+    [[ "$(cat out.txt && echo .)" == $'Usage: cuepick rom.smc\nPress any key to exit..' ]] ||
+      fail "usage output: $(cat out.txt)"
+    [[ "$(cat err.txt)" == "$no_key" ]] || fail "error output at the usage text: $(cat err.txt)"
     ;;
 
   *)
