@@ -5,9 +5,15 @@ namespace {
 
 constexpr unsigned char kEscape = 0x1B;
 
-constexpr bool isParameterOrIntermediate(unsigned char b) { return b >= 0x20 && b <= 0x3F; }
-constexpr bool isFinal(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
-constexpr bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+constexpr bool isParameterOrIntermediate(unsigned char b) {
+  return b >= 0x20 && b <= 0x3F;
+}
+constexpr bool isFinal(unsigned char b) {
+  return b >= 0x40 && b <= 0x7E;
+}
+constexpr bool isContinuation(unsigned char b) {
+  return (b & 0xC0) == 0x80;
+}
 
 // How many continuation bytes a UTF-8 lead byte announces; 0 for a byte that
 // cannot start a multi-byte character.

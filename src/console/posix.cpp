@@ -93,9 +93,15 @@ class TerminalReader final : public TerminalBytes {
   int fd_;
 };
 
+bool moreInputWaiting(int fd) {
+  pollfd waiting{fd, POLLIN, 0};
+  return poll(&waiting, 1, 0) > 0;
+}
+
 // Standard input for the token reader. A terminal is read one byte at a time
-// up to the end of a line: keys typed ahead past that line belong to the
-// menu, which reads them from the terminal itself.
+// up to the end of what it has released (a line, or what the end-of-file key
+// pushed out): keys typed ahead past that line belong to the menu, which
+// reads them from the terminal itself.
 TokenReader::Fill standardInputFill(int fd) {
   const bool terminal = isatty(fd) != 0;
   return [fd, terminal](std::span<unsigned char> buffer) -> std::size_t {
@@ -110,7 +116,7 @@ TokenReader::Fill standardInputFill(int fd) {
         break;
       }
       stored += static_cast<std::size_t>(got);
-      if (!terminal || buffer[stored - 1] == '\n') {
+      if (!terminal || buffer[stored - 1] == '\n' || !moreInputWaiting(fd)) {
         break;
       }
     }
@@ -148,15 +154,16 @@ RawKeyMode::RawKeyMode(int terminalFd) : fd_(terminalFd) {
     return;
   }
   termios keyMode = own;
-  keyMode.c_lflag &= ~static_cast<tcflag_t>(ECHO);    // the key is not shown
-  keyMode.c_lflag &= ~static_cast<tcflag_t>(ICANON);  // a key counts without Enter
-  keyMode.c_lflag &= ~static_cast<tcflag_t>(ISIG);    // Ctrl+C, Ctrl+Z, Ctrl+\ are keys, not signals
-  keyMode.c_lflag &= ~static_cast<tcflag_t>(IEXTEN);  // Ctrl+V and Ctrl+O are keys too
-  keyMode.c_iflag &= ~static_cast<tcflag_t>(IXON);    // Ctrl+S and Ctrl+Q are keys, not flow control
-  keyMode.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);  // Enter arrives as sent
-  keyMode.c_iflag &= ~static_cast<tcflag_t>(ISTRIP);  // all eight bits of a byte
-  keyMode.c_cc[VMIN] = 1;                             // a read waits for one byte...
-  keyMode.c_cc[VTIME] = 0;                            // ...however long that takes
+  using Flags = tcflag_t;
+  keyMode.c_lflag &= ~Flags{ECHO};    // the key is not shown
+  keyMode.c_lflag &= ~Flags{ICANON};  // a key counts without Enter
+  keyMode.c_lflag &= ~Flags{ISIG};    // Ctrl+C, Ctrl+Z and Ctrl+\ are keys, not signals
+  keyMode.c_lflag &= ~Flags{IEXTEN};  // so are Ctrl+V and Ctrl+O
+  keyMode.c_iflag &= ~Flags{IXON};    // and Ctrl+S and Ctrl+Q, not flow control
+  keyMode.c_iflag &= ~Flags{ICRNL | INLCR | IGNCR};  // Enter arrives as sent
+  keyMode.c_iflag &= ~Flags{ISTRIP};                 // all eight bits of a byte
+  keyMode.c_cc[VMIN] = 1;                            // a read waits for one byte,
+  keyMode.c_cc[VTIME] = 0;                           // however long that takes
 
   savedTerminal.fd = fd_;
   savedTerminal.settings = own;
@@ -188,9 +195,13 @@ PosixConsole::PosixConsole(FileDescriptor terminal, int inputFd, int outputFd, i
       outputIsTerminal_(isatty(outputFd) != 0),
       input_(standardInputFill(inputFd)) {}
 
-void PosixConsole::write(std::string_view text) { writeAll(outputFd_, text); }
+void PosixConsole::write(std::string_view text) {
+  writeAll(outputFd_, text);
+}
 
-void PosixConsole::writeError(std::string_view text) { writeAll(errorFd_, text); }
+void PosixConsole::writeError(std::string_view text) {
+  writeAll(errorFd_, text);
+}
 
 void PosixConsole::clearScreen() {
   if (outputIsTerminal_) {
@@ -211,7 +222,9 @@ Key PosixConsole::readKey() {
   return keys_.next(bytes);
 }
 
-std::optional<HexEntry> PosixConsole::readToken() { return input_.readToken(); }
+std::optional<HexEntry> PosixConsole::readToken() {
+  return input_.readToken();
+}
 
 bool PosixRomImage::writeByte(std::uint32_t offset, std::uint8_t value) {
   // One positioned write: no seek that could leave the byte elsewhere, and

@@ -1,0 +1,119 @@
+#include "console/posix.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace cuepick {
+namespace {
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = ::testing::TempDir() + "cuepick-XXXXXX";
+    path_ = mkdtemp(pattern.data()) != nullptr ? pattern : "";
+  }
+  ~TempDir() {
+    for (const std::string& file : files_) {
+      unlink(file.c_str());
+    }
+    rmdir(path_.c_str());
+  }
+  std::string file(const std::string& name, const std::vector<char>& content) {
+    const std::string path = path_ + "/" + name;
+    std::ofstream(path, std::ios::binary).write(content.data(), std::ssize(content));
+    files_.push_back(path);
+    return path;
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::vector<std::string> files_;
+};
+
+std::vector<char> contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(PosixRomImage, WritesOneByteInPlaceWithoutTranslation) {
+  TempDir dir;
+  std::vector<char> original(4096);
+  for (std::size_t i = 0; i < original.size(); ++i) {
+    original[i] = static_cast<char>(i * 7);
+  }
+  const std::string path = dir.file("rom.smc", original);
+  std::unique_ptr<RomImage> rom = openRomImage(path);
+  ASSERT_NE(rom, nullptr);
+
+  std::vector<char> expected = original;
+  // Line ends, NUL, EOF markers of other systems and high bytes alike.
+  for (const std::uint8_t value : {0x0A, 0x0D, 0x00, 0x1A, 0xFF, 0x80}) {
+    ASSERT_TRUE(rom->writeByte(1000, value));
+    expected[1000] = static_cast<char>(value);
+    EXPECT_EQ(contents(path), expected) << "value " << int{value};
+  }
+}
+
+TEST(PosixRomImage, ShortFileGrowsToOnePastTheOffset) {
+  TempDir dir;
+  const std::string path = dir.file("short.smc", std::vector<char>(100, 'x'));
+  std::unique_ptr<RomImage> rom = openRomImage(path);
+  ASSERT_NE(rom, nullptr);
+  ASSERT_TRUE(rom->writeByte(318923, 0x42));
+  const std::vector<char> bytes = contents(path);
+  ASSERT_EQ(bytes.size(), 318924U);
+  EXPECT_EQ(bytes[99], 'x');
+  EXPECT_EQ(bytes[100], 0);
+  EXPECT_EQ(bytes.back(), 0x42);
+}
+
+TEST(PosixRomImage, FailedWriteIsReported) {
+  if (access("/dev/full", W_OK) != 0) {
+    GTEST_SKIP() << "no /dev/full here";
+  }
+  std::unique_ptr<RomImage> rom = openRomImage("/dev/full");
+  ASSERT_NE(rom, nullptr);
+  EXPECT_FALSE(rom->writeByte(62713, 0x1F));
+}
+
+TEST(OpenRomImage, OpensOnlyExistingFilesAsTheyAre) {
+  TempDir dir;
+  const std::string path = dir.file("rom.smc", {'a', 'b', 'c'});
+  EXPECT_NE(openRomImage(path), nullptr);
+  EXPECT_EQ(contents(path), (std::vector<char>{'a', 'b', 'c'}));  // not truncated
+
+  const std::string missing = dir.path() + "/missing.smc";
+  EXPECT_EQ(openRomImage(missing), nullptr);
+  EXPECT_NE(access(missing.c_str(), F_OK), 0);   // not created
+  EXPECT_EQ(openRomImage(dir.path()), nullptr);  // a directory
+}
+
+TEST(PrepareProcess, ClosedStandardDescriptorIsReopenedOnDevNull) {
+  // In a child, so the test process keeps its own descriptors.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(STDOUT_FILENO);
+    prepareProcess();
+    struct stat opened {};
+    struct stat null {};
+    const bool ok = fstat(STDOUT_FILENO, &opened) == 0 && stat("/dev/null", &null) == 0 &&
+                    opened.st_rdev == null.st_rdev;
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+}  // namespace
+}  // namespace cuepick
