@@ -32,8 +32,9 @@ cp "$exe" "$work/cuepick.exe"
 cd "$work"
 printf 'set -g remain-on-exit on\n' >tmux.conf
 
-# A session kept for the whole case, so that the first program of each check
-# does not pay for starting one.
+# Wine's background processes, started here with their output detached: they
+# outlive the case and must not hold CTest's output open, and every program
+# of the case finds them running instead of starting them again.
 wineserver -p30 </dev/null >/dev/null 2>&1 || true  # fails when one runs already
 wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 
