@@ -112,11 +112,16 @@ Z) QUIT PROGRAM
 "
 readonly quit_text="Programmed by ravelin_mott. Press any key to quit."
 
-expect_screen_top() {
+screen_starts_with() {
   local expected=$1 lines
   lines=$(printf '%s' "$expected" | grep -c '') || true
-  [[ "$(screen | head -n "$lines")" == "${expected%$'\n'}" ]] || fail "screen does not start with:
-$expected"
+  [[ "$(screen | head -n "$lines")" == "${expected%$'\n'}" ]]
+}
+
+
+expect_screen_top() {
+  screen_starts_with "$1" || fail "screen does not start with:
+$1"
 }
 
 case $case_name in
@@ -131,7 +136,10 @@ $menu"
     wait_for_text "Enter the hex number of the music you want."
     expect_screen_top "
 Enter the hex number of the music you want."
-    keys 1f Enter
+    # The console's own mode is back: the entry is echoed and can be edited.
+    keys 1x BSpace f
+    wait_until "the echoed entry" screen_starts_with $'\nEnter the hex number of the music you want.\n1f'
+    keys Enter
     wait_until "the menu on a cleared screen" first_line_is "Choose what to alter by typing its letter."
     expect_screen_top "$menu"
     expect_changed rom.smc "319022=1f"
