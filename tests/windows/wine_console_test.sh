@@ -22,9 +22,10 @@ export LC_ALL=C.UTF-8
 readonly step_seconds=30
 
 work=$(mktemp -d)
-socket="cuepick-wine-$case_name-$$"
+# The tmux server's socket lives and goes with the case's own folder.
+socket=$work/tmux.socket
 cleanup() {
-  tmux -L "$socket" kill-server 2>/dev/null || true
+  tmux -S "$socket" kill-server 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -38,7 +39,7 @@ printf 'set -g remain-on-exit on\n' >tmux.conf
 wineserver -p30 </dev/null >/dev/null 2>&1 || true  # fails when one runs already
 wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 
-screen() { tmux -L "$socket" capture-pane -p; }
+screen() { tmux -S "$socket" capture-pane -p; }
 
 fail() {
   echo "FAIL ($case_name): $*" >&2
@@ -50,11 +51,11 @@ fail() {
 # Runs a command line in a fresh 100x30 terminal; its exit status goes to ./status.
 start() {
   rm -f status
-  tmux -L "$socket" kill-server 2>/dev/null || true
-  tmux -L "$socket" -f tmux.conf new-session -d -x 100 -y 30 -c "$work" "$1; echo \$? >status"
+  tmux -S "$socket" kill-server 2>/dev/null || true
+  tmux -S "$socket" -f tmux.conf new-session -d -x 100 -y 30 -c "$work" "$1; echo \$? >status"
 }
 
-keys() { tmux -L "$socket" send-keys "$@"; }
+keys() { tmux -S "$socket" send-keys "$@"; }
 
 # Waits until the condition (a command) holds.
 wait_until() {
