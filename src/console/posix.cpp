@@ -95,7 +95,9 @@ class TerminalReader final : public TerminalBytes {
 
 // Standard input for the token reader. A terminal is read one byte at a time
 // up to the end of a line: keys typed ahead past that line belong to the
-// menu, which reads them from the terminal itself.
+// menu, which reads them from the terminal itself. Enter typed ahead while a
+// key was being read arrived untranslated, as '\r', and the terminal hands
+// that type-ahead out as one line that need not end in '\n'.
 TokenReader::Fill standardInputFill(int fd) {
   const bool terminal = isatty(fd) != 0;
   return [fd, terminal](std::span<unsigned char> buffer) -> std::size_t {
@@ -110,7 +112,7 @@ TokenReader::Fill standardInputFill(int fd) {
         break;
       }
       stored += static_cast<std::size_t>(got);
-      if (!terminal || buffer[stored - 1] == '\n') {
+      if (!terminal || buffer[stored - 1] == '\n' || buffer[stored - 1] == '\r') {
         break;
       }
     }
