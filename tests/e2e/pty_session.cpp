@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #if defined(__APPLE__)
@@ -94,6 +95,10 @@ bool lineMode(const termios& t) {
       signal(signalNumber, SIG_DFL);
     }
   }
+
+  // Signals that dump core (SIGQUIT) leave no core file behind.
+  const rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
 
   if (options.withoutTerminal) {
     if (setsid() < 0) {
@@ -301,6 +306,15 @@ bool PtySession::waitUntil(const std::function<bool()>& done, std::chrono::milli
 
 bool PtySession::waitForText(std::string_view text, std::chrono::milliseconds limit) {
   return waitUntil([&] { return screen_.contains(text); }, limit);
+}
+
+bool PtySession::waitForOutput(std::string_view text, std::size_t from,
+                               std::chrono::milliseconds limit) {
+  return waitUntil(
+      [&] {
+        return from <= transcript_.size() && transcript_.find(text, from) != std::string::npos;
+      },
+      limit);
 }
 
 bool PtySession::waitForKeyMode(std::chrono::milliseconds limit) {

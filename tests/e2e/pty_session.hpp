@@ -30,11 +30,11 @@ std::string cuepickBinary();
 
 struct SessionOptions {
   // After the program name.
-  std::vector<std::string> arguments;
+  std::vector<std::string> arguments{};
   // Standard input from this file instead of the terminal.
-  std::optional<std::string> standardInputFile;
+  std::optional<std::string> standardInputFile{};
   // Standard output into this file (created or truncated) instead of the terminal.
-  std::optional<std::string> standardOutputFile;
+  std::optional<std::string> standardOutputFile{};
   // Standard error into a pipe the test reads with errorOutput().
   bool captureStandardError = false;
   // Descriptors 0, 1 and 2 closed when the program starts.
@@ -73,6 +73,10 @@ class PtySession {
   // Pumps output until `done` holds or `limit` has passed; returns `done()`.
   bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kWaitLimit);
   bool waitForText(std::string_view text, std::chrono::milliseconds limit = kWaitLimit);
+  // `text` in what the program wrote past the first `from` bytes of the
+  // transcript: the way to wait for a screen that looks like the one before.
+  bool waitForOutput(std::string_view text, std::size_t from,
+                     std::chrono::milliseconds limit = kWaitLimit);
   // The terminal reads single keys: ICANON and ECHO off.
   bool waitForKeyMode(std::chrono::milliseconds limit = kWaitLimit);
   // The terminal is back in its line mode: ICANON and ECHO on.
