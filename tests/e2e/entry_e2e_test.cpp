@@ -85,6 +85,10 @@ struct FileEntryCase {
   const char* name;
   std::string input;
   std::uint8_t music;
+
+  friend std::ostream& operator<<(std::ostream& out, const FileEntryCase& c) {
+    return out << c.name;
+  }
 };
 
 class FileEntryE2e : public ::testing::TestWithParam<FileEntryCase> {};

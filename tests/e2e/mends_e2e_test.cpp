@@ -65,6 +65,10 @@ struct NoTerminalCase {
   const char* name;
   bool withRom;
   std::string output;  // all of standard output
+
+  friend std::ostream& operator<<(std::ostream& out, const NoTerminalCase& c) {
+    return out << c.name;
+  }
 };
 
 class NoTerminalE2e : public ::testing::TestWithParam<NoTerminalCase> {};
@@ -81,7 +85,8 @@ TEST_P(NoTerminalE2e, EndsWithStatus1AndOneErrorLine) {
   }
   PtySession session(options);
 
-  EXPECT_TRUE(exitedWith(session.waitForExit(), 1));
+  // Still running means the loop spins: its output is not worth printing.
+  ASSERT_TRUE(exitedWith(session.waitForExit(), 1));
   EXPECT_EQ(session.transcript(), c.output);
   const std::string error = session.errorOutput();
   EXPECT_FALSE(error.empty());

@@ -41,6 +41,8 @@ struct PatchCase {
   const char* line;  // typed at the prompt
   std::uint32_t offset;
   std::uint8_t music;
+
+  friend std::ostream& operator<<(std::ostream& out, const PatchCase& c) { return out << c.name; }
 };
 
 class PatchE2e : public ::testing::TestWithParam<PatchCase> {};
@@ -143,6 +145,10 @@ struct UnopenableCase {
   bool create;
   int mode;
   bool dropPrivileges;
+
+  friend std::ostream& operator<<(std::ostream& out, const UnopenableCase& c) {
+    return out << c.name;
+  }
 };
 
 class UnopenableRomE2e : public ::testing::TestWithParam<UnopenableCase> {};
@@ -194,6 +200,8 @@ struct KeyCase {
   const char* name;
   const char* bytes;
   std::size_t length;  // the bytes may hold a NUL
+
+  friend std::ostream& operator<<(std::ostream& out, const KeyCase& c) { return out << c.name; }
 };
 
 class UnrecognizedKeyE2e : public ::testing::TestWithParam<KeyCase> {};

@@ -51,10 +51,15 @@ void setCloseOnExec(int fd) {
   fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
 }
 
+// More output than any passing test produces. Past it the output is left
+// unread, so that a program printing in a loop blocks instead of keeping the
+// test busy.
+constexpr std::size_t kOutputLimit = 1 << 20;
+
 // Appends whatever `fd` has to offer right now; false at its end.
 bool drain(int fd, std::string& into, Screen* screen) {
   char buffer[4096];
-  for (;;) {
+  while (into.size() < kOutputLimit) {
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got > 0) {
       const std::string_view chunk(buffer, static_cast<std::size_t>(got));
@@ -73,6 +78,7 @@ bool drain(int fd, std::string& into, Screen* screen) {
     // 0 from a pipe, EIO from a terminal whose other side is closed.
     return false;
   }
+  return true;
 }
 
 bool keyMode(const termios& t) {
@@ -272,6 +278,10 @@ bool PtySession::pump(std::chrono::milliseconds wait) {
   }
   if (master_ < 0 || outputEnded_) {
     return false;
+  }
+  if (transcript_.size() >= kOutputLimit) {
+    poll(nullptr, 0, static_cast<int>(wait.count()));
+    return true;
   }
   pollfd ready{master_, POLLIN, 0};
   int result = 0;
