@@ -131,7 +131,13 @@ inline ::testing::AssertionResult exitedWith(const std::optional<ExitStatus>& st
     return ::testing::AssertionFailure() << "ended by signal " << status->signal;
   }
   if (status->code != code) {
-    return ::testing::AssertionFailure() << "exit status " << status->code;
+    auto failure = ::testing::AssertionFailure() << "exit status " << status->code;
+    if (status->code == kSessionSetupFailed) {
+      failure << " (the test could not set up the program's process)";
+    } else if (status->code == kSessionExecFailed) {
+      failure << " (the test could not run " << cuepickBinary() << ")";
+    }
+    return failure;
   }
   return ::testing::AssertionSuccess();
 }

@@ -25,6 +25,9 @@ TEST(WriteThroughE2e, ByteIsInTheFileWhileTheMenuWaits) {
 
 TEST(FailedWriteE2e, IsReportedAboveTheMenuAndTheProgramGoesOn) {
   // Opens for reading and writing; every write fails.
+  if (!std::filesystem::exists("/dev/full")) {
+    GTEST_SKIP() << "no /dev/full here";
+  }
   PtySession session({.arguments = {"/dev/full"}});
 
   ASSERT_TRUE(awaitsMenuKey(session));
@@ -133,7 +136,18 @@ TEST_P(SignalE2e, WhileAKeyIsAwaitedLeavesTheTerminalAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalE2e, ::testing::Values(SIGTERM, SIGHUP, SIGQUIT, SIGINT),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case SIGTERM:
+                               return std::string("SIGTERM");
+                             case SIGHUP:
+                               return std::string("SIGHUP");
+                             case SIGQUIT:
+                               return std::string("SIGQUIT");
+                             default:
+                               return std::string("SIGINT");
+                           }
+                         });
 
 TEST(RedirectedOutputE2e, TranscriptIsPlainText) {
   const ScratchFolder folder;

@@ -155,6 +155,9 @@ class UnopenableRomE2e : public ::testing::TestWithParam<UnopenableCase> {};
 
 TEST_P(UnopenableRomE2e, EndsAtOnceWithTheMessageAndStatus1) {
   const UnopenableCase& c = GetParam();
+  if (c.mode == 0644 && geteuid() != 0) {
+    GTEST_SKIP() << "only root can run the program as another user";
+  }
   const ScratchFolder folder;
   const std::string path = folder.path(c.file);
   if (c.create) {

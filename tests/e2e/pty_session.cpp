@@ -33,10 +33,8 @@ constexpr std::chrono::milliseconds kLookInterval = 2ms;
 
 constexpr uid_t kUnprivilegedId = 65534;
 
-// Exit statuses of a child that could not be set up; the program itself
-// never returns them.
-constexpr int kChildSetupFailed = 125;
-constexpr int kExecFailed = 127;
+constexpr int kChildSetupFailed = kSessionSetupFailed;
+constexpr int kExecFailed = kSessionExecFailed;
 
 int millisecondsUntil(Clock::time_point deadline) {
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
@@ -87,6 +85,17 @@ bool keyMode(const termios& t) {
 
 bool lineMode(const termios& t) {
   return (t.c_lflag & ICANON) != 0 && (t.c_lflag & ECHO) != 0;
+}
+
+[[noreturn]] void reportExecFailure(const char* binary) {
+  std::string_view parts[] = {"e2e harness: cannot run ", binary, "\n"};
+  for (const std::string_view part : parts) {
+    // Shown on the screen if at all; the exit status tells the test anyway.
+    if (::write(2, part.data(), part.size()) < 0) {
+      break;
+    }
+  }
+  _exit(kExecFailed);
 }
 
 // Runs in the forked child: only system calls from here on.
@@ -149,13 +158,13 @@ bool lineMode(const termios& t) {
     // Opened while still privileged: the unprivileged user may not be able
     // to reach the build tree by its path.
     fexecve(binaryFd, argv, environ);
-    _exit(kExecFailed);
+    reportExecFailure(binary);
   }
 #else
   (void)binaryFd;
 #endif
   execv(binary, argv);
-  _exit(kExecFailed);
+  reportExecFailure(binary);
 }
 
 }  // namespace

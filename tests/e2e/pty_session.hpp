@@ -48,6 +48,11 @@ struct SessionOptions {
   bool withoutTerminal = false;
 };
 
+// Exit statuses of a program that could not be started: the test could not
+// set up its process, or could not run the binary.
+inline constexpr int kSessionSetupFailed = 125;
+inline constexpr int kSessionExecFailed = 127;
+
 struct ExitStatus {
   bool exited = false;  // ended by returning / exit(): `code` is valid
   int code = 0;
