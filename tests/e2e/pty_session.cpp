@@ -221,6 +221,12 @@ void PtySession::start(const SessionOptions& options) {
     errorPipe_ = errorPipe[0];
     setCloseOnExec(errorPipe_);
   }
+  // With SIGCHLD ignored (inherited from whoever started the tests) the
+  // program's end could not be waited for.
+  struct sigaction childAction {};
+  if (sigaction(SIGCHLD, nullptr, &childAction) == 0 && childAction.sa_handler == SIG_IGN) {
+    signal(SIGCHLD, SIG_DFL);
+  }
   const int binaryFd = options.dropPrivileges ? open(binary.c_str(), O_RDONLY | O_CLOEXEC) : -1;
 
   pid_ = fork();
