@@ -1,10 +1,8 @@
 // The menu through a real terminal: start-up, patching, quitting and keys that
 // are no menu letter.
 
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <set>
 
 #include "e2e_support.hpp"
@@ -28,8 +26,9 @@ TEST(MenuE2e, FirstMenuIsPrintedBelowEarlierTextAndTheFirstKeyClears) {
   // The prompt starts on a fresh screen with its blank line.
   EXPECT_EQ(session.screen().text(), "\n" + std::string(kPromptLine));
 
+  const std::size_t entered = session.transcript().size();
   session.type("1f\r");
-  ASSERT_TRUE(awaitsMenuKey(session, session.transcript().size()));
+  ASSERT_TRUE(awaitsMenuKey(session, entered));
   EXPECT_EQ(session.screen().text(), kMenuOnScreen);
   ASSERT_TRUE(quitWithZ(session));
   EXPECT_TRUE(sameBytes(readFile(rom), withByte(romContents(), kSlotC, 0x1F)));
