@@ -180,7 +180,8 @@ inline ::testing::AssertionResult patch(PtySession& session, char letter, std::s
   return awaitsMenuKey(session, from);
 }
 
-// Z, then one more key: the program ends with status 0.
+// Z, then one more key: the program ends with status 0 and leaves the
+// terminal as it found it.
 inline ::testing::AssertionResult quitWithZ(PtySession& session, char letter = 'z') {
   if (!session.waitForKeyMode()) {
     return showing(session, "wait for a key");
@@ -191,7 +192,12 @@ inline ::testing::AssertionResult quitWithZ(PtySession& session, char letter = '
     return showing(session, "quit text awaiting a key");
   }
   session.type("x");
-  return exitedWith(session.waitForExit(), 0);
+  const ::testing::AssertionResult ended = exitedWith(session.waitForExit(), 0);
+  if (ended &&
+      !sameTerminalSettings(session.terminalSettings(), session.initialTerminalSettings())) {
+    return ::testing::AssertionFailure() << "the terminal settings differ from those at start";
+  }
+  return ended;
 }
 
 }  // namespace cuepick::e2e

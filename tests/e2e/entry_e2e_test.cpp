@@ -1,6 +1,9 @@
 // The music entry through a real terminal and from a redirected standard
 // input, and the ROM image's size.
 
+#include <algorithm>
+#include <cstring>
+
 #include "e2e_support.hpp"
 
 namespace cuepick::e2e {
@@ -38,31 +41,58 @@ TEST(EntryE2e, EmptyAndBlankLinesKeepThePromptWaiting) {
   EXPECT_EQ(session.transcript().find(kNoEntry), std::string::npos);
 }
 
-class TypeAheadE2e : public ::testing::TestWithParam<bool> {};
+struct TypeAheadCase {
+  const char* name;
+  bool typedWhileAKeyIsAwaited;  // or before the program has started reading
+  const char* burst;
+  std::string rom;
 
-// The letter, the entry and Enter in one burst, typed while the program waits
-// for the key or before it has even started reading.
-TEST_P(TypeAheadE2e, KeyAndEntryInOneWriteArePatched) {
-  const bool whileAKeyIsAwaited = GetParam();
+  friend std::ostream& operator<<(std::ostream& out, const TypeAheadCase& c) {
+    return out << c.name;
+  }
+};
+
+class TypeAheadE2e : public ::testing::TestWithParam<TypeAheadCase> {};
+
+// Letters, entries and Enter typed in one burst are each taken by the part
+// of the program they were meant for.
+TEST_P(TypeAheadE2e, BurstOfKeysAndEntriesIsPatched) {
+  const TypeAheadCase& c = GetParam();
   const ScratchFolder folder;
   const std::string rom = folder.create("rom.smc", romContents());
   PtySession session({.arguments = {rom}});
 
-  if (whileAKeyIsAwaited) {
+  if (c.typedWhileAKeyIsAwaited) {
     ASSERT_TRUE(awaitsMenuKey(session));
   }
-  session.type("c1f\r");
-  // The prompt may be cleared away before the screen is looked at.
-  ASSERT_TRUE(session.waitForOutput(kPromptLine, 0)) << session.screen().text();
-  const std::size_t prompt = session.transcript().find(kPromptLine);
-  ASSERT_TRUE(awaitsMenuKey(session, prompt));
+  session.type(c.burst);
+  // Prompts may be cleared away before the screen is looked at: wait for
+  // the menu after the last one.
+  const std::size_t prompts = std::count(c.burst, c.burst + std::strlen(c.burst), '\r');
+  ASSERT_TRUE(session.waitUntil([&] {
+    std::size_t seen = 0;
+    std::size_t at = 0;
+    for (; seen < prompts; ++seen, at += kPromptLine.size()) {
+      at = session.transcript().find(kPromptLine, at);
+      if (at == std::string::npos) {
+        return false;
+      }
+    }
+    return session.transcript().find(kMenuLastLine, at) != std::string::npos;
+  })) << session.screen().text();
   ASSERT_TRUE(quitWithZ(session));
-  EXPECT_TRUE(sameBytes(readFile(rom), withByte(romContents(), kSlotC, 0x1F)));
+  EXPECT_TRUE(sameBytes(readFile(rom), c.rom));
 }
 
-INSTANTIATE_TEST_SUITE_P(Timing, TypeAheadE2e, ::testing::Bool(), [](const auto& info) {
-  return std::string(info.param ? "while_a_key_is_awaited" : "before_the_first_menu");
-});
+INSTANTIATE_TEST_SUITE_P(
+    Bursts, TypeAheadE2e,
+    ::testing::Values(TypeAheadCase{"while_a_key_is_awaited", true, "c1f\r",
+                                    withByte(romContents(), kSlotC, 0x1F)},
+                      TypeAheadCase{"before_the_first_menu", false, "c1f\r",
+                                    withByte(romContents(), kSlotC, 0x1F)},
+                      TypeAheadCase{"next_key_after_enter", true, "c1f\rb2e\r",
+                                    withByte(withByte(romContents(), kSlotC, 0x1F), kSlotB, 0x2E)}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StandardInputFileE2e, KeysComeFromTheTerminalAndEntriesFromTheFile) {
   const ScratchFolder folder;

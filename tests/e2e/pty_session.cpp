@@ -111,6 +111,9 @@ bool lineMode(const termios& t) {
     }
   }
 
+  for (const int signalNumber : options.ignoredSignals) {
+    signal(signalNumber, SIG_IGN);
+  }
   // Signals that dump core (SIGQUIT) leave no core file behind.
   const rlimit noCore{0, 0};
   setrlimit(RLIMIT_CORE, &noCore);
@@ -383,6 +386,13 @@ bool PtySession::reap(int flags) {
 void PtySession::sendSignal(int signalNumber) {
   if (pid_ > 0 && !status_) {
     kill(pid_, signalNumber);
+  }
+}
+
+void PtySession::hangUp() {
+  if (master_ >= 0) {
+    close(master_);
+    master_ = -1;
   }
 }
 

@@ -42,6 +42,8 @@ struct SessionOptions {
   // When running as root, run the program as uid/gid 65534, for whom
   // permissions are checked.
   bool dropPrivileges = false;
+  // Signals the program starts with ignored, as under nohup.
+  std::vector<int> ignoredSignals{};
   // No pseudo-terminal at all: a new session without a controlling terminal,
   // standard input from /dev/null (or standardInputFile), standard output
   // into a pipe that feeds the screen.
@@ -90,6 +92,9 @@ class PtySession {
   std::optional<ExitStatus> waitForExit(std::chrono::milliseconds limit = kWaitLimit);
 
   void sendSignal(int signalNumber);
+  // Closes the terminal, as when its window is closed; nothing can be typed
+  // or read afterwards.
+  void hangUp();
 
   // The terminal settings as the program's side of the terminal sees them.
   termios terminalSettings() const;
