@@ -98,7 +98,19 @@ bool lineMode(const termios& t) {
   _exit(kExecFailed);
 }
 
-// Runs in the forked child: only system calls from here on.
+// Makes `fd` also descriptor `target`, open across exec.
+bool moveTo(int fd, int target) {
+  if (fd < 0) {
+    return false;
+  }
+  if (fd == target) {
+    return fcntl(fd, F_SETFD, 0) == 0;
+  }
+  return dup2(fd, target) == target;
+}
+
+// Runs in the forked child: only system calls from here on. Every descriptor
+// it opens is closed at exec except those moved to 0, 1 and 2.
 [[noreturn]] void becomeProgram(const SessionOptions& options, const char* binary, int binaryFd,
                                 char* const* argv, int outputPipe, int errorPipe) {
   sigset_t none;
@@ -122,25 +134,26 @@ bool lineMode(const termios& t) {
     if (setsid() < 0) {
       _exit(kChildSetupFailed);
     }
-    const int input = open(
-        options.standardInputFile ? options.standardInputFile->c_str() : "/dev/null", O_RDONLY);
-    if (input < 0 || dup2(input, 0) < 0 || dup2(outputPipe, 1) < 0 || dup2(outputPipe, 2) < 0) {
+    const int input =
+        open(options.standardInputFile ? options.standardInputFile->c_str() : "/dev/null",
+             O_RDONLY | O_CLOEXEC);
+    if (!moveTo(input, 0) || !moveTo(outputPipe, 1) || !moveTo(outputPipe, 2)) {
       _exit(kChildSetupFailed);
     }
   } else if (options.standardInputFile) {
-    const int input = open(options.standardInputFile->c_str(), O_RDONLY);
-    if (input < 0 || dup2(input, 0) < 0) {
+    const int input = open(options.standardInputFile->c_str(), O_RDONLY | O_CLOEXEC);
+    if (!moveTo(input, 0)) {
       _exit(kChildSetupFailed);
     }
   }
   if (options.standardOutputFile) {
     const int output =
-        open(options.standardOutputFile->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (output < 0 || dup2(output, 1) < 0) {
+        open(options.standardOutputFile->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (!moveTo(output, 1)) {
       _exit(kChildSetupFailed);
     }
   }
-  if (errorPipe >= 0 && dup2(errorPipe, 2) < 0) {
+  if (errorPipe >= 0 && !moveTo(errorPipe, 2)) {
     _exit(kChildSetupFailed);
   }
 
@@ -207,6 +220,7 @@ void PtySession::start(const SessionOptions& options) {
       return;
     }
     master_ = outputPipe[0];
+    setCloseOnExec(outputPipe[1]);
   } else {
     winsize size{};
     size.ws_row = 24;
@@ -223,6 +237,7 @@ void PtySession::start(const SessionOptions& options) {
   if (options.captureStandardError && pipe(errorPipe) == 0) {
     errorPipe_ = errorPipe[0];
     setCloseOnExec(errorPipe_);
+    setCloseOnExec(errorPipe[1]);
   }
   // With SIGCHLD ignored (inherited from whoever started the tests) the
   // program's end could not be waited for.
