@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -66,12 +67,19 @@ Key byte(unsigned char b) {
   return Key::ofByte(b);
 }
 
+struct Case {
+  const char* name;
+  std::vector<int> script;
+  std::vector<Key> keys;
+};
+
+void expectKeys(std::span<const Case> cases) {
+  for (const Case& c : cases) {
+    EXPECT_EQ(decodeAll(c.script), c.keys) << c.name;
+  }
+}
+
 TEST(KeyDecoder, KeysThatTypeNoSingleByteAreOneOtherKey) {
-  struct Case {
-    const char* name;
-    std::vector<int> script;
-    std::vector<Key> keys;
-  };
   const Case cases[] = {
       {"Up", bytesOf("\x1b[A"), {kOther, kFailed}},
       {"F1 (SS3)", bytesOf("\x1bOP"), {kOther, kFailed}},
@@ -89,17 +97,10 @@ TEST(KeyDecoder, KeysThatTypeNoSingleByteAreOneOtherKey) {
       {"emoji", bytesOf("\xf0\x9f\x98\x80"), {kOther, kFailed}},
       {"sequences back to back", bytesOf("\x1b[B\x1b[24~c"), {kOther, kOther, byte('c'), kFailed}},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(decodeAll(c.script), c.keys) << c.name;
-  }
+  expectKeys(cases);
 }
 
 TEST(KeyDecoder, SingleBytesAndLoneEscAreByteKeys) {
-  struct Case {
-    const char* name;
-    std::vector<int> script;
-    std::vector<Key> keys;
-  };
   const Case cases[] = {
       {"letters typed ahead",
        bytesOf("c1f\r"),
@@ -111,17 +112,10 @@ TEST(KeyDecoder, SingleBytesAndLoneEscAreByteKeys) {
       {"lone Esc", {0x1B, kPause, 'a'}, {byte(0x1B), byte('a'), kFailed}},
       {"Esc as the last byte", {0x1B}, {byte(0x1B), kFailed}},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(decodeAll(c.script), c.keys) << c.name;
-  }
+  expectKeys(cases);
 }
 
 TEST(KeyDecoder, ByteThatEndsASequenceEarlyIsKeptForTheNextKey) {
-  struct Case {
-    const char* name;
-    std::vector<int> script;
-    std::vector<Key> keys;
-  };
   const Case cases[] = {
       {"Esc inside a sequence", bytesOf("\x1b[2\x1b[A"), {kOther, kOther, kFailed}},
       {"control byte inside a sequence", bytesOf("\x1b[1\x03"), {kOther, byte(3), kFailed}},
@@ -129,9 +123,7 @@ TEST(KeyDecoder, ByteThatEndsASequenceEarlyIsKeptForTheNextKey) {
       {"character cut by a pause", {0xC3, kPause, 'e'}, {kOther, byte('e'), kFailed}},
       {"sequence cut by a pause", {0x1B, '[', '2', kPause, '~'}, {kOther, byte('~'), kFailed}},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(decodeAll(c.script), c.keys) << c.name;
-  }
+  expectKeys(cases);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,19 @@ std::string describe(const std::optional<HexEntry>& entry) {
     text += static_cast<char>(entry->second);
   }
   return text;
+}
+
+// A stream that hands out one chunk per fill, as a terminal hands out lines,
+// and counts the fills.
+TokenReader::Fill fillFromChunks(std::vector<std::string> chunks, std::size_t& fills) {
+  return [chunks = std::move(chunks), &fills](std::span<unsigned char> buffer) -> std::size_t {
+    if (fills == chunks.size()) {
+      return 0;
+    }
+    const std::string& chunk = chunks[fills++];
+    std::copy(chunk.begin(), chunk.end(), buffer.begin());
+    return chunk.size();
+  };
 }
 
 // Every token the stream yields, then "<end>".
@@ -73,16 +87,8 @@ TEST(TokenReader, TokensAcrossFillBoundariesAndOfAnyLength) {
 TEST(TokenReader, ReadsNoFurtherThanTheByteThatEndsTheToken) {
   // Each call of the fill is one line from a terminal; what follows the
   // first line must not be asked for before the second token is wanted.
-  const std::vector<std::string> lines = {"1A 2B\n", "3C\n"};
   std::size_t fills = 0;
-  TokenReader reader([&](std::span<unsigned char> buffer) -> std::size_t {
-    if (fills == lines.size()) {
-      return 0;
-    }
-    const std::string& line = lines[fills++];
-    std::copy(line.begin(), line.end(), buffer.begin());
-    return line.size();
-  });
+  TokenReader reader(fillFromChunks({"1A 2B\n", "3C\n"}, fills));
   EXPECT_EQ(describe(reader.readToken()), "1A");
   EXPECT_EQ(describe(reader.readToken()), "2B");
   EXPECT_EQ(fills, 1U);
@@ -92,16 +98,8 @@ TEST(TokenReader, ReadsNoFurtherThanTheByteThatEndsTheToken) {
 
 TEST(TokenReader, AsksTheStreamAgainAfterItsEnd) {
   // A terminal goes on after an end-of-file key.
-  std::vector<std::string> chunks = {"", "  ", "", "9\n"};
-  std::size_t next = 0;
-  TokenReader reader([&](std::span<unsigned char> buffer) -> std::size_t {
-    if (next == chunks.size()) {
-      return 0;
-    }
-    const std::string& chunk = chunks[next++];
-    std::copy(chunk.begin(), chunk.end(), buffer.begin());
-    return chunk.size();
-  });
+  std::size_t fills = 0;
+  TokenReader reader(fillFromChunks({"", "  ", "", "9\n"}, fills));
   EXPECT_EQ(reader.readToken(), std::nullopt);
   EXPECT_EQ(reader.readToken(), std::nullopt);
   EXPECT_EQ(describe(reader.readToken()), "9");

@@ -1,0 +1,333 @@
+#!/usr/bin/env bash
+# End-to-end checks of cuepick.exe in Wine's console. A tmux pane is the
+# terminal: keys are typed into it with send-keys and the screen is read back
+# with capture-pane, as a user would see it.
+#
+# Usage: wine_console_test.sh CUEPICK_EXE WINE_PREFIX CASE
+#
+# Not checked here: Ctrl+C at the menu. Under Wine, Ctrl+C in the terminal
+# ends the process whatever the console mode says, so the key never reaches
+# the program; on Windows it arrives as the character 3 (see the unit tests).
+set -euo pipefail
+
+exe=$1
+export WINEPREFIX=$2
+case_name=$3
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES='mscoree,mshtml='
+# Wine takes the arguments in the locale's encoding: non-ASCII names need UTF-8.
+export LC_ALL=C.UTF-8
+
+# How long any one step may take; a step normally takes well under a second.
+readonly step_seconds=30
+
+work=$(mktemp -d)
+# The tmux server's socket lives and goes with the case's own folder.
+socket=$work/tmux.socket
+cleanup() {
+  tmux -S "$socket" kill-server 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+cp "$exe" "$work/cuepick.exe"
+cd "$work"
+printf 'set -g remain-on-exit on\n' >tmux.conf
+
+# Wine's background processes, started here with their output detached: they
+# outlive the case and must not hold CTest's output open, and every program
+# of the case finds them running instead of starting them again.
+wineserver -p30 </dev/null >/dev/null 2>&1 || true  # fails when one runs already
+wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+
+screen() { tmux -S "$socket" capture-pane -p; }
+
+fail() {
+  echo "FAIL ($case_name): $*" >&2
+  echo "--- screen:" >&2
+  screen >&2 || true
+  exit 1
+}
+
+# Runs a command line in a fresh 100x30 terminal; its exit status goes to ./status.
+start() {
+  rm -f status
+  tmux -S "$socket" kill-server 2>/dev/null || true
+  tmux -S "$socket" -f tmux.conf new-session -d -x 100 -y 30 -c "$work" "$1; echo \$? >status"
+}
+
+keys() { tmux -S "$socket" send-keys "$@"; }
+
+# Waits until the condition (a command) holds.
+wait_until() {
+  local what=$1
+  shift
+  local deadline=$((SECONDS + step_seconds))
+  until "$@"; do
+    ((SECONDS < deadline)) || fail "timed out waiting for $what"
+    sleep 0.1
+  done
+}
+
+screen_has() { screen | grep -qF -- "$1"; }
+wait_for_text() { wait_until "\"$1\"" screen_has "$1"; }
+first_line_is() { [[ "$(screen | head -n 1)" == "$1" ]]; }
+
+exit_status() {
+  wait_until "the program to end" test -s status
+  cat status
+}
+
+expect_status() {
+  local got
+  got=$(exit_status)
+  [[ $got == "$1" ]] || fail "exit status $got, expected $1"
+}
+
+# A ROM image of 512 KiB of the byte 0x55, which no check writes.
+make_rom() {
+  head -c "${2:-524288}" /dev/zero | tr '\0' 'U' >"$1"
+  cp "$1" "$1.orig"
+}
+
+# The bytes that differ from the original, as OFFSET=HEX lines.
+changed_bytes() {
+  cmp -l "$1.orig" "$1" 2>/dev/null | while read -r position _ new; do
+    printf '%d=%02x\n' $((position - 1)) $((8#$new))
+  done || true
+}
+
+expect_changed() {
+  local got
+  got=$(changed_bytes "$1")
+  [[ $got == "$2" ]] || fail "changed bytes of $1: '${got//$'\n'/ }', expected '${2//$'\n'/ }'"
+}
+
+readonly menu="Choose what to alter by typing its letter.
+
+A) Gas station screen, fading in
+B) Gas station screen, flashing
+C) Title screen
+D) File select/setup screen
+E) Character naming interface
+Z) QUIT PROGRAM
+"
+readonly quit_text="Programmed by ravelin_mott. Press any key to quit."
+
+screen_starts_with() {
+  local expected=$1 lines
+  lines=$(printf '%s' "$expected" | grep -c '') || true
+  [[ "$(screen | head -n "$lines")" == "${expected%$'\n'}" ]]
+}
+
+
+expect_screen_top() {
+  screen_starts_with "$1" || fail "screen does not start with:
+$1"
+}
+
+case $case_name in
+  menu_and_patch)
+    make_rom rom.smc
+    start "echo started; wine cuepick.exe rom.smc"
+    wait_for_text "Z) QUIT PROGRAM"
+    # The first menu is printed below what was on the screen, not on a cleared one.
+    expect_screen_top "started
+$menu"
+    keys c
+    wait_for_text "Enter the hex number of the music you want."
+    expect_screen_top "
+Enter the hex number of the music you want."
+    # The console's own mode is back: the entry is echoed and can be edited.
+    keys 1x BSpace f
+    wait_until "the echoed entry" screen_starts_with $'\nEnter the hex number of the music you want.\n1f'
+    keys Enter
+    wait_until "the menu on a cleared screen" first_line_is "Choose what to alter by typing its letter."
+    expect_screen_top "$menu"
+    expect_changed rom.smc "319022=1f"
+    # Typed ahead in one burst: the letter is the key, the rest the entry.
+    keys b2c Enter
+    b_is_written() { [[ "$(changed_bytes rom.smc)" == $'62713=2c\n319022=1f' ]]; }
+    wait_until "0x2C at B" b_is_written
+    keys z
+    wait_for_text "$quit_text"
+    keys q
+    expect_status 0
+    expect_changed rom.smc $'62713=2c\n319022=1f'
+    ;;
+
+  keys_without_character)
+    # Standard output goes to a file, so every answer stays countable, and the
+    # clearing must leave no trace in it. Keys still come from the console.
+    make_rom rom.smc
+    start 'wine cmd /c "cuepick.exe rom.smc > transcript.txt"'
+    count_of() { grep -cF -- "$1" transcript.txt 2>/dev/null || true; }
+    at_least() {
+      local count
+      count=$(count_of "$1")
+      ((${count:-0} >= $2))
+    }
+    wait_until "the menu" at_least "Z) QUIT PROGRAM" 1
+    # F10 and Ctrl+F5 are the keys whose second code would read as D and b.
+    pressed=(Up F10 C-F5 M-c M-b Home Delete PageDown F1 Escape x 5 Space Enter)
+    for i in "${!pressed[@]}"; do
+      keys "${pressed[$i]}"
+      wait_until "the answer to ${pressed[$i]}" at_least "Unrecognized input." $((i + 1))
+    done
+    keys z
+    wait_until "the quit text" at_least "$quit_text" 1
+    keys q
+    expect_status 0
+    expected="$menu"$'\n'
+    for _ in "${pressed[@]}"; do
+      expected+="Unrecognized input."$'\n'"$menu"$'\n'
+    done
+    expected+="$quit_text"
+    # Read with a sentinel: the transcript's last line has no line break.
+    [[ "$(cat transcript.txt && echo .)" == "$expected." ]] ||
+      fail "transcript differs: $(diff <(printf '%s' "$expected") transcript.txt | head -20)"
+    if grep -q $'\x1b' transcript.txt; then fail "control sequences in the transcript"; fi
+    expect_changed rom.smc ""
+    ;;
+
+  unicode_file_name)
+    name="röm ファイル ♫.smc"
+    make_rom "$name"
+    start "wine cuepick.exe '$name'"
+    wait_for_text "Z) QUIT PROGRAM"
+    keys e
+    wait_for_text "Enter the hex number of the music you want."
+    keys 7 Enter
+    wait_until "the menu on a cleared screen" first_line_is "Choose what to alter by typing its letter."
+    expect_changed "$name" "129788=70"
+    keys z
+    wait_for_text "$quit_text"
+    keys q
+    expect_status 0
+    ;;
+
+  standard_input_from_file)
+    # Two entries on one line; the third patch finds the end of the input.
+    make_rom rom.smc
+    printf '1A 2B\n' >entries.txt
+    start 'echo started; wine cmd /c "cuepick.exe rom.smc < entries.txt"'
+    wait_for_text "Z) QUIT PROGRAM"
+    keys c
+    wait_until "the menu on a cleared screen" first_line_is "Choose what to alter by typing its letter."
+    expect_changed rom.smc "319022=1a"
+    keys a
+    a_is_written() { [[ "$(changed_bytes rom.smc)" == $'318923=2b\n319022=1a' ]]; }
+    wait_until "the second entry at A" a_is_written
+    keys d
+    wait_for_text "No music number was entered; nothing was written."
+    expect_screen_top "No music number was entered; nothing was written.
+$menu"
+    keys z
+    wait_for_text "$quit_text"
+    keys q
+    expect_status 0
+    expect_changed rom.smc $'318923=2b\n319022=1a'
+
+    # From a pipe, whose end is told differently.
+    make_rom rom.smc
+    start 'echo started; wine cmd /c "echo 3c| cuepick.exe rom.smc"'
+    wait_for_text "Z) QUIT PROGRAM"
+    keys e
+    wait_until "the menu on a cleared screen" first_line_is "Choose what to alter by typing its letter."
+    expect_changed rom.smc "129788=3c"
+    keys e
+    wait_for_text "No music number was entered; nothing was written."
+    keys z
+    wait_for_text "$quit_text"
+    keys q
+    expect_status 0
+    expect_changed rom.smc "129788=3c"
+    ;;
+
+  failed_write)
+    # A file size limit makes the write that would grow the file past it
+    # fail; with SIGXFSZ ignored the failure is reported, not fatal.
+    make_rom rom.smc 1000
+    start "trap '' XFSZ; prlimit --fsize=200000 wine cuepick.exe rom.smc"
+    wait_for_text "Z) QUIT PROGRAM"
+    keys a
+    wait_for_text "Enter the hex number of the music you want."
+    keys 42 Enter
+    wait_for_text "The music byte could not be written."
+    expect_screen_top "The music byte could not be written.
+$menu"
+    [[ $(stat -c %s rom.smc) == 1000 ]] || fail "the failed write changed the size"
+    expect_changed rom.smc ""
+    # Below the limit the program goes on writing.
+    keys b
+    wait_for_text "Enter the hex number of the music you want."
+    keys 43 Enter
+    wait_until "the menu on a cleared screen" first_line_is "Choose what to alter by typing its letter."
+    [[ $(stat -c %s rom.smc) == 62714 ]] || fail "size $(stat -c %s rom.smc), expected 62714"
+    [[ "$(tail -c +1001 rom.smc | head -c 61713 | tr -d '\0' | wc -c)" == 0 ]] ||
+      fail "the gap is not zeros"
+    [[ "$(tail -c 1 rom.smc | od -An -tx1 | tr -d ' ')" == 43 ]] || fail "B is not 0x43"
+    keys z
+    wait_for_text "$quit_text"
+    keys q
+    expect_status 0
+    ;;
+
+  quit_at_first_menu)
+    make_rom rom.smc
+    start "echo started; wine cuepick.exe rom.smc"
+    wait_for_text "Z) QUIT PROGRAM"
+    keys z
+    wait_for_text "$quit_text"
+    expect_screen_top "started
+$menu
+$quit_text"
+    keys q
+    expect_status 0
+    expect_changed rom.smc ""
+    ;;
+
+  start_up_failures)
+    start "wine cuepick.exe"
+    wait_for_text "Press any key to exit."
+    expect_screen_top "Usage: cuepick rom.smc
+Press any key to exit."
+    keys x
+    expect_status 1
+    mkdir folder.smc
+    for missing in missing.smc folder.smc; do
+      # No key is pressed: the program ends by itself. Wine's console leaves
+      # nothing on the screen once the program has ended, so the message is
+      # read from a file.
+      start "wine cmd /c \"cuepick.exe $missing > message.txt\""
+      expect_status 1
+      [[ "$(cat message.txt && echo .)" == "The filename you specified wasn't found.." ]] ||
+        fail "message for $missing: '$(cat message.txt)'"
+    done
+    ;;
+
+  without_console)
+    # No terminal at all: no key can come, so the program must end rather
+    # than show the menu again and again.
+    make_rom rom.smc
+    no_key="cuepick: no key can be read from the terminal."
+    status=0
+    setsid wine cuepick.exe rom.smc </dev/null >out.txt 2>err.txt || status=$?
+    ((status == 1)) || fail "exit status $status, expected 1"
+    [[ "$(cat out.txt && echo .)" == "$menu"$'\n'"Unrecognized input."$'\n.' ]] ||
+      fail "output: $(cat out.txt)"
+    [[ "$(cat err.txt)" == "$no_key" ]] || fail "error output: $(cat err.txt)"
+    expect_changed rom.smc ""
+    status=0
+    setsid wine cuepick.exe </dev/null >out.txt 2>err.txt || status=$?
+    ((status == 1)) || fail "exit status $status at the usage text, expected 1"
+    [[ "$(cat out.txt && echo .)" == $'Usage: cuepick rom.smc\nPress any key to exit..' ]] ||
+      fail "usage output: $(cat out.txt)"
+    [[ "$(cat err.txt)" == "$no_key" ]] || fail "error output at the usage text: $(cat err.txt)"
+    ;;
+
+  *)
+    echo "unknown case: $case_name" >&2
+    exit 2
+    ;;
+esac
+echo "ok ($case_name)"
