@@ -38,6 +38,22 @@ TEST(FailedWriteE2e, IsReportedAboveTheMenuAndTheProgramGoesOn) {
   EXPECT_TRUE(quitWithZ(session));
 }
 
+// A slot past the file size limit: the write fails instead of the signal
+// for it ending the program.
+TEST(FailedWriteE2e, PastTheFileSizeLimitIsReported) {
+  const ScratchFolder folder;
+  const std::string rom = folder.create("short.smc", romContents(1000));
+  PtySession session({.arguments = {rom}, .fileSizeLimit = kSlotB + 1});
+
+  ASSERT_TRUE(awaitsMenuKey(session));
+  ASSERT_TRUE(patch(session, 'a', "42\r"));
+  EXPECT_EQ(session.screen().text(), std::string(kWriteFailed) + "\n" + kMenuOnScreen);
+  ASSERT_TRUE(patch(session, 'b', "43\r"));
+  EXPECT_EQ(session.screen().text(), kMenuOnScreen);
+  ASSERT_TRUE(quitWithZ(session));
+  EXPECT_TRUE(sameBytes(readFile(rom), withByte(romContents(1000), kSlotB, 0x43)));
+}
+
 TEST(EndOfInputE2e, EmptyStandardInputWritesNothing) {
   const ScratchFolder folder;
   const std::string rom = folder.create("rom.smc", romContents());

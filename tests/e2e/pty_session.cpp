@@ -126,6 +126,10 @@ bool moveTo(int fd, int target) {
   for (const int signalNumber : options.ignoredSignals) {
     signal(signalNumber, SIG_IGN);
   }
+  if (options.fileSizeLimit) {
+    const rlimit fileSize{*options.fileSizeLimit, *options.fileSizeLimit};
+    setrlimit(RLIMIT_FSIZE, &fileSize);
+  }
   // Signals that dump core (SIGQUIT) leave no core file behind.
   const rlimit noCore{0, 0};
   setrlimit(RLIMIT_CORE, &noCore);

@@ -42,6 +42,8 @@ struct SessionOptions {
   // When running as root, run the program as uid/gid 65534, for whom
   // permissions are checked.
   bool dropPrivileges = false;
+  // The largest file the program may write (RLIMIT_FSIZE), in bytes.
+  std::optional<unsigned long> fileSizeLimit{};
   // Signals the program starts with ignored, as under nohup.
   std::vector<int> ignoredSignals{};
   // No pseudo-terminal at all: a new session without a controlling terminal,
