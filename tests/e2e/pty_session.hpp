@@ -48,7 +48,7 @@ struct SessionOptions {
   std::vector<int> ignoredSignals{};
   // No pseudo-terminal at all: a new session without a controlling terminal,
   // standard input from /dev/null (or standardInputFile), standard output
-  // into a pipe that feeds the screen.
+  // (and standard error unless captured) into a pipe read like the terminal.
   bool withoutTerminal = false;
 };
 
