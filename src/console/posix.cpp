@@ -102,7 +102,9 @@ bool moreInputWaiting(int fd) {
 // Standard input for the token reader. A terminal is read one byte at a time
 // up to the end of what it has released (a line, or what the end-of-file key
 // pushed out): keys typed ahead past that line belong to the menu, which
-// reads them from the terminal itself.
+// reads them from the terminal itself. Enter typed ahead while a key was
+// being read arrived untranslated, as '\r', and is released together with
+// the keys typed after it: the line ends at the '\r'.
 TokenReader::Fill standardInputFill(int fd) {
   const bool terminal = isatty(fd) != 0;
   return [fd, terminal](std::span<unsigned char> buffer) -> std::size_t {
@@ -117,7 +119,8 @@ TokenReader::Fill standardInputFill(int fd) {
         break;
       }
       stored += static_cast<std::size_t>(got);
-      if (!terminal || buffer[stored - 1] == '\n' || !moreInputWaiting(fd)) {
+      const unsigned char last = buffer[stored - 1];
+      if (!terminal || last == '\n' || last == '\r' || !moreInputWaiting(fd)) {
         break;
       }
     }

@@ -1,0 +1,203 @@
+#pragma once
+
+// What the end-to-end tests share: the program's texts, ROM image files in a
+// scratch folder, and the steps a user takes at the menu.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "pty_session.hpp"
+
+namespace cuepick::e2e {
+
+inline constexpr std::uint32_t kSlotA = 318923;
+inline constexpr std::uint32_t kSlotB = 62713;
+inline constexpr std::uint32_t kSlotC = 319022;
+inline constexpr std::uint32_t kSlotD = 127562;
+inline constexpr std::uint32_t kSlotE = 129788;
+
+// Larger than every slot offset.
+inline constexpr std::size_t kRomSize = 512 * 1024;
+
+// The menu exactly as written, and as the screen shows it.
+inline constexpr std::string_view kMenuText =
+    "Choose what to alter by typing its letter.\n\n"
+    "A) Gas station screen, fading in\n"
+    "B) Gas station screen, flashing\n"
+    "C) Title screen\n"
+    "D) File select/setup screen\n"
+    "E) Character naming interface\n"
+    "Z) QUIT PROGRAM\n\n";
+inline const std::string kMenuOnScreen(kMenuText.substr(0, kMenuText.size() - 2));
+inline constexpr std::string_view kMenuLastLine = "Z) QUIT PROGRAM";
+
+inline constexpr std::string_view kPromptText = "\nEnter the hex number of the music you want.\n";
+inline constexpr std::string_view kPromptLine = "Enter the hex number of the music you want.";
+inline constexpr std::string_view kUnrecognized = "Unrecognized input.";
+inline constexpr std::string_view kNotFound = "The filename you specified wasn't found.";
+inline constexpr std::string_view kQuitText = "Programmed by ravelin_mott. Press any key to quit.";
+inline constexpr std::string_view kNoEntry = "No music number was entered; nothing was written.";
+inline constexpr std::string_view kWriteFailed = "The music byte could not be written.";
+
+// A ROM image of `size` bytes in which neighbouring bytes differ and no
+// slot holds 0x00 or 0xFF, so that any stray or missing write shows.
+inline std::string romContents(std::size_t size = kRomSize) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) {
+    bytes[i] = static_cast<char>(0x11 + (i * 7) % 0xDD);
+  }
+  return bytes;
+}
+
+// `contents` with one byte changed, grown with zero bytes if it is shorter.
+inline std::string withByte(std::string contents, std::uint32_t offset, std::uint8_t value) {
+  if (contents.size() <= offset) {
+    contents.resize(std::size_t{offset} + 1, '\0');
+  }
+  contents[offset] = static_cast<char>(value);
+  return contents;
+}
+
+inline std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Compares whole files without printing half a megabyte when they differ.
+inline ::testing::AssertionResult sameBytes(const std::string& actual,
+                                            const std::string& expected) {
+  if (actual == expected) {
+    return ::testing::AssertionSuccess();
+  }
+  auto failure = ::testing::AssertionFailure();
+  if (actual.size() != expected.size()) {
+    failure << "size " << actual.size() << ", expected " << expected.size() << "; ";
+  }
+  for (std::size_t i = 0; i < std::min(actual.size(), expected.size()); ++i) {
+    if (actual[i] != expected[i]) {
+      failure << "first difference at offset " << i << ": 0x" << std::hex
+              << int{static_cast<unsigned char>(actual[i])} << ", expected 0x"
+              << int{static_cast<unsigned char>(expected[i])};
+      break;
+    }
+  }
+  return failure;
+}
+
+// A scratch folder for ROM images, removed with everything in it. Readable by
+// everyone, so that a program run without privileges reaches the files.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "cuepick-e2e-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) {
+      path_ = pattern;
+      std::filesystem::permissions(path_, std::filesystem::perms(0755));
+    }
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+
+  std::string path(std::string_view name) const { return (path_ / name).string(); }
+
+  std::string create(std::string_view name, const std::string& contents, int mode = 0644) const {
+    const std::string file = path(name);
+    std::ofstream(file, std::ios::binary) << contents;
+    chmod(file.c_str(), static_cast<mode_t>(mode));
+    return file;
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline ::testing::AssertionResult exitedWith(const std::optional<ExitStatus>& status, int code) {
+  if (!status) {
+    return ::testing::AssertionFailure() << "the program still runs";
+  }
+  if (!status->exited) {
+    return ::testing::AssertionFailure() << "ended by signal " << status->signal;
+  }
+  if (status->code != code) {
+    auto failure = ::testing::AssertionFailure() << "exit status " << status->code;
+    if (status->code == kSessionSetupFailed) {
+      failure << " (the test could not set up the program's process)";
+    } else if (status->code == kSessionExecFailed) {
+      failure << " (the test could not run " << cuepickBinary() << ")";
+    }
+    return failure;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+inline ::testing::AssertionResult showing(PtySession& session, std::string_view what) {
+  return ::testing::AssertionFailure() << "no " << what << "; the screen shows:\n"
+                                       << session.screen().text();
+}
+
+// The menu is on the screen and the program waits for a key.
+inline ::testing::AssertionResult awaitsMenuKey(PtySession& session, std::size_t from = 0) {
+  if (!session.waitForOutput(kMenuLastLine, from) || !session.waitForKeyMode()) {
+    return showing(session, "menu awaiting a key");
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Presses a key that is no menu letter and waits for the menu to be back.
+inline ::testing::AssertionResult pressKey(PtySession& session, std::string_view key) {
+  if (!session.waitForKeyMode()) {
+    return showing(session, "wait for a key");
+  }
+  const std::size_t from = session.transcript().size();
+  session.type(key);
+  return awaitsMenuKey(session, from);
+}
+
+// Chooses a slot by its letter and types `line` at the prompt.
+inline ::testing::AssertionResult patch(PtySession& session, char letter, std::string_view line) {
+  if (!session.waitForKeyMode()) {
+    return showing(session, "wait for a key");
+  }
+  std::size_t from = session.transcript().size();
+  session.type(std::string_view(&letter, 1));
+  if (!session.waitForOutput(kPromptLine, from) || !session.waitForLineMode()) {
+    return showing(session, "prompt");
+  }
+  from = session.transcript().size();
+  session.type(line);
+  return awaitsMenuKey(session, from);
+}
+
+// Z, then one more key: the program ends with status 0 and leaves the
+// terminal as it found it.
+inline ::testing::AssertionResult quitWithZ(PtySession& session, char letter = 'z') {
+  if (!session.waitForKeyMode()) {
+    return showing(session, "wait for a key");
+  }
+  const std::size_t from = session.transcript().size();
+  session.type(std::string_view(&letter, 1));
+  if (!session.waitForOutput(kQuitText, from) || !session.waitForKeyMode()) {
+    return showing(session, "quit text awaiting a key");
+  }
+  session.type("x");
+  const ::testing::AssertionResult ended = exitedWith(session.waitForExit(), 0);
+  if (ended &&
+      !sameTerminalSettings(session.terminalSettings(), session.initialTerminalSettings())) {
+    return ::testing::AssertionFailure() << "the terminal settings differ from those at start";
+  }
+  return ended;
+}
+
+}  // namespace cuepick::e2e

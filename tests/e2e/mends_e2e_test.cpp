@@ -1,0 +1,241 @@
+// What keeps the user's ROM image and terminal safe: write-through, failed
+// writes, end of input, no terminal, closed descriptors, signals and a
+// redirected standard output.
+
+#include <csignal>
+
+#include "e2e_support.hpp"
+
+namespace cuepick::e2e {
+namespace {
+
+TEST(WriteThroughE2e, ByteIsInTheFileWhileTheMenuWaits) {
+  const ScratchFolder folder;
+  const std::string rom = folder.create("rom.smc", romContents());
+  PtySession session({.arguments = {rom}});
+
+  ASSERT_TRUE(awaitsMenuKey(session));
+  ASSERT_TRUE(patch(session, 'c', "1f\r"));
+  session.sendSignal(SIGKILL);
+  const std::optional<ExitStatus> status = session.waitForExit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->signal, SIGKILL);
+  EXPECT_TRUE(sameBytes(readFile(rom), withByte(romContents(), kSlotC, 0x1F)));
+}
+
+TEST(FailedWriteE2e, IsReportedAboveTheMenuAndTheProgramGoesOn) {
+  // Opens for reading and writing; every write fails.
+  if (!std::filesystem::exists("/dev/full")) {
+    GTEST_SKIP() << "no /dev/full here";
+  }
+  PtySession session({.arguments = {"/dev/full"}});
+
+  ASSERT_TRUE(awaitsMenuKey(session));
+  ASSERT_TRUE(patch(session, 'c', "1f\r"));
+  EXPECT_EQ(session.screen().text(), std::string(kWriteFailed) + "\n" + kMenuOnScreen);
+  ASSERT_TRUE(pressKey(session, "?"));
+  EXPECT_EQ(session.screen().text(), std::string(kUnrecognized) + "\n" + kMenuOnScreen);
+  EXPECT_TRUE(quitWithZ(session));
+}
+
+// A slot past the file size limit: the write fails instead of the signal
+// for it ending the program.
+TEST(FailedWriteE2e, PastTheFileSizeLimitIsReported) {
+  const ScratchFolder folder;
+  const std::string rom = folder.create("short.smc", romContents(1000));
+  PtySession session({.arguments = {rom}, .fileSizeLimit = kSlotB + 1});
+
+  ASSERT_TRUE(awaitsMenuKey(session));
+  ASSERT_TRUE(patch(session, 'a', "42\r"));
+  EXPECT_EQ(session.screen().text(), std::string(kWriteFailed) + "\n" + kMenuOnScreen);
+  ASSERT_TRUE(patch(session, 'b', "43\r"));
+  EXPECT_EQ(session.screen().text(), kMenuOnScreen);
+  ASSERT_TRUE(quitWithZ(session));
+  EXPECT_TRUE(sameBytes(readFile(rom), withByte(romContents(1000), kSlotB, 0x43)));
+}
+
+TEST(EndOfInputE2e, EmptyStandardInputWritesNothing) {
+  const ScratchFolder folder;
+  const std::string rom = folder.create("rom.smc", romContents());
+  PtySession session({.arguments = {rom}, .standardInputFile = "/dev/null"});
+
+  ASSERT_TRUE(awaitsMenuKey(session));
+  ASSERT_TRUE(pressKey(session, "c"));
+  EXPECT_EQ(session.screen().text(), std::string(kNoEntry) + "\n" + kMenuOnScreen);
+  ASSERT_TRUE(quitWithZ(session, 'Z'));
+  EXPECT_TRUE(sameBytes(readFile(rom), romContents()));
+}
+
+TEST(EndOfInputE2e, CtrlDAtThePromptWritesNothingAndALaterEntryStillWorks) {
+  const ScratchFolder folder;
+  const std::string rom = folder.create("rom.smc", romContents());
+  PtySession session({.arguments = {rom}});
+
+  ASSERT_TRUE(awaitsMenuKey(session));
+  ASSERT_TRUE(patch(session, 'c', "\x04"));
+  EXPECT_EQ(session.screen().text(), std::string(kNoEntry) + "\n" + kMenuOnScreen);
+  EXPECT_TRUE(sameBytes(readFile(rom), romContents()));
+  ASSERT_TRUE(patch(session, 'c', "2b\r"));
+  ASSERT_TRUE(quitWithZ(session));
+  EXPECT_TRUE(sameBytes(readFile(rom), withByte(romContents(), kSlotC, 0x2B)));
+}
+
+struct NoTerminalCase {
+  const char* name;
+  bool withRom;
+  std::string output;  // all of standard output
+
+  friend std::ostream& operator<<(std::ostream& out, const NoTerminalCase& c) {
+    return out << c.name;
+  }
+};
+
+class NoTerminalE2e : public ::testing::TestWithParam<NoTerminalCase> {};
+
+// Without a controlling terminal no key can ever come: one complaint, one
+// line on standard error, status 1, and no loop.
+TEST_P(NoTerminalE2e, EndsWithStatus1AndOneErrorLine) {
+  const NoTerminalCase& c = GetParam();
+  const ScratchFolder folder;
+  const std::string rom = folder.create("rom.smc", romContents());
+  SessionOptions options{.captureStandardError = true, .withoutTerminal = true};
+  if (c.withRom) {
+    options.arguments = {rom};
+  }
+  PtySession session(options);
+
+  // Still running means the loop spins: its output is not worth printing.
+  ASSERT_TRUE(exitedWith(session.waitForExit(), 1));
+  EXPECT_EQ(session.transcript(), c.output);
+  const std::string error = session.errorOutput();
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(error.find('\n'), error.size() - 1) << error;
+  EXPECT_TRUE(sameBytes(readFile(rom), romContents()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, NoTerminalE2e,
+    ::testing::Values(NoTerminalCase{"at_the_menu", true,
+                                     std::string(kMenuText) + "Unrecognized input.\n"},
+                      NoTerminalCase{"at_the_usage_text", false,
+                                     "Usage: cuepick rom.smc\nPress any key to exit."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct HangUpCase {
+  const char* name;
+  std::vector<int> ignoredSignals;
+  ExitStatus end;
+
+  friend std::ostream& operator<<(std::ostream& out, const HangUpCase& c) { return out << c.name; }
+};
+
+class HangUpE2e : public ::testing::TestWithParam<HangUpCase> {};
+
+// The terminal closed while a key is awaited: the program ends, also when
+// it ignores the hang-up signal and only finds that no key can come.
+TEST_P(HangUpE2e, WhileAKeyIsAwaitedEndsTheProgram) {
+  const HangUpCase& c = GetParam();
+  const ScratchFolder folder;
+  const std::string rom = folder.create("rom.smc", romContents());
+  PtySession session({.arguments = {rom}, .ignoredSignals = c.ignoredSignals});
+
+  ASSERT_TRUE(awaitsMenuKey(session));
+  session.hangUp();
+  const std::optional<ExitStatus> status = session.waitForExit();
+  ASSERT_TRUE(status) << "the program still runs";
+  EXPECT_EQ(status->exited, c.end.exited);
+  EXPECT_EQ(status->code, c.end.code);
+  EXPECT_EQ(status->signal, c.end.signal);
+  EXPECT_TRUE(sameBytes(readFile(rom), romContents()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, HangUpE2e,
+    ::testing::Values(HangUpCase{"hang_up_signal", {}, ExitStatus{.signal = SIGHUP}},
+                      HangUpCase{
+                          "hang_up_ignored", {SIGHUP}, ExitStatus{.exited = true, .code = 1}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ClosedDescriptorsE2e, RomImageNeverReceivesTheMenuText) {
+  const ScratchFolder folder;
+  const std::string rom = folder.create("rom.smc", romContents());
+  PtySession session({.arguments = {rom}, .closeStandardDescriptors = true});
+
+  // Nothing reaches the screen; the keys still come from the terminal: one
+  // unrecognized key, then Z and the key that ends the program.
+  ASSERT_TRUE(session.waitForKeyMode());
+  session.type("qzx");
+  EXPECT_TRUE(exitedWith(session.waitForExit(), 0));
+  EXPECT_TRUE(sameBytes(readFile(rom), romContents()));
+}
+
+class SignalE2e : public ::testing::TestWithParam<int> {};
+
+TEST_P(SignalE2e, WhileAKeyIsAwaitedLeavesTheTerminalAsItWas) {
+  const int signalNumber = GetParam();
+  const ScratchFolder folder;
+  const std::string rom = folder.create("rom.smc", romContents());
+  PtySession session({.arguments = {rom}});
+
+  ASSERT_TRUE(awaitsMenuKey(session));
+  session.sendSignal(signalNumber);
+  const std::optional<ExitStatus> status = session.waitForExit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->signal, signalNumber);
+  EXPECT_TRUE(sameTerminalSettings(session.terminalSettings(), session.initialTerminalSettings()));
+  EXPECT_TRUE(sameBytes(readFile(rom), romContents()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalE2e, ::testing::Values(SIGTERM, SIGHUP, SIGQUIT, SIGINT),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case SIGTERM:
+                               return std::string("SIGTERM");
+                             case SIGHUP:
+                               return std::string("SIGHUP");
+                             case SIGQUIT:
+                               return std::string("SIGQUIT");
+                             default:
+                               return std::string("SIGINT");
+                           }
+                         });
+
+TEST(RedirectedOutputE2e, TranscriptIsPlainText) {
+  const ScratchFolder folder;
+  const std::string rom = folder.create("rom.smc", romContents());
+  const std::string transcript = folder.path("transcript.txt");
+  PtySession session({.arguments = {rom}, .standardOutputFile = transcript});
+
+  const auto written = [&](std::string_view text, std::size_t times) {
+    const std::string now = readFile(transcript);
+    std::size_t found = 0;
+    for (std::size_t at = now.find(text); at != std::string::npos; at = now.find(text, at + 1)) {
+      ++found;
+    }
+    return found >= times;
+  };
+  ASSERT_TRUE(session.waitUntil([&] { return written(kMenuLastLine, 1); }));
+  ASSERT_TRUE(session.waitForKeyMode());
+  session.type("q");
+  ASSERT_TRUE(session.waitUntil([&] { return written(kMenuLastLine, 2); }));
+  ASSERT_TRUE(session.waitForKeyMode());
+  session.type("c");
+  ASSERT_TRUE(session.waitUntil([&] { return written(kPromptLine, 1); }));
+  ASSERT_TRUE(session.waitForLineMode());
+  session.type("1f\r");
+  ASSERT_TRUE(session.waitUntil([&] { return written(kMenuLastLine, 3); }));
+  ASSERT_TRUE(session.waitForKeyMode());
+  session.type("z");
+  ASSERT_TRUE(session.waitUntil([&] { return written(kQuitText, 1); }));
+  ASSERT_TRUE(session.waitForKeyMode());
+  session.type("x");
+  EXPECT_TRUE(exitedWith(session.waitForExit(), 0));
+
+  EXPECT_EQ(readFile(transcript), std::string(kMenuText) + "Unrecognized input.\n" +
+                                      std::string(kMenuText) + std::string(kPromptText) +
+                                      std::string(kMenuText) + std::string(kQuitText));
+  EXPECT_TRUE(sameBytes(readFile(rom), withByte(romContents(), kSlotC, 0x1F)));
+}
+
+}  // namespace
+}  // namespace cuepick::e2e

@@ -1,0 +1,429 @@
+#include "pty_session.hpp"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#if defined(__APPLE__)
+#include <util.h>
+#else
+#include <pty.h>
+#include <utmp.h>
+#endif
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+extern char** environ;
+
+namespace cuepick::e2e {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The longest a wait sleeps between two looks at something that announces no
+// change by output (the terminal settings, the process status).
+constexpr std::chrono::milliseconds kLookInterval = 2ms;
+
+constexpr uid_t kUnprivilegedId = 65534;
+
+constexpr int kChildSetupFailed = kSessionSetupFailed;
+constexpr int kExecFailed = kSessionExecFailed;
+
+int millisecondsUntil(Clock::time_point deadline) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
+}
+
+void setNonBlocking(int fd) {
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+void setCloseOnExec(int fd) {
+  fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
+}
+
+// More output than any passing test produces. Past it the output is left
+// unread, so that a program printing in a loop blocks instead of keeping the
+// test busy.
+constexpr std::size_t kOutputLimit = 1 << 20;
+
+// Appends whatever `fd` has to offer right now; false at its end.
+bool drain(int fd, std::string& into, Screen* screen) {
+  char buffer[4096];
+  while (into.size() < kOutputLimit) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got > 0) {
+      const std::string_view chunk(buffer, static_cast<std::size_t>(got));
+      into.append(chunk);
+      if (screen != nullptr) {
+        screen->feed(chunk);
+      }
+      continue;
+    }
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got < 0 && errno == EAGAIN) {
+      return true;
+    }
+    // 0 from a pipe, EIO from a terminal whose other side is closed.
+    return false;
+  }
+  return true;
+}
+
+bool keyMode(const termios& t) {
+  return (t.c_lflag & ICANON) == 0 && (t.c_lflag & ECHO) == 0;
+}
+
+bool lineMode(const termios& t) {
+  return (t.c_lflag & ICANON) != 0 && (t.c_lflag & ECHO) != 0;
+}
+
+[[noreturn]] void reportExecFailure(const char* binary) {
+  std::string_view parts[] = {"e2e harness: cannot run ", binary, "\n"};
+  for (const std::string_view part : parts) {
+    // Shown on the screen if at all; the exit status tells the test anyway.
+    if (::write(2, part.data(), part.size()) < 0) {
+      break;
+    }
+  }
+  _exit(kExecFailed);
+}
+
+// Makes `fd` also descriptor `target`, open across exec.
+bool moveTo(int fd, int target) {
+  if (fd < 0) {
+    return false;
+  }
+  if (fd == target) {
+    return fcntl(fd, F_SETFD, 0) == 0;
+  }
+  return dup2(fd, target) == target;
+}
+
+// Runs in the forked child: only system calls from here on. Every descriptor
+// it opens is closed at exec except those moved to 0, 1 and 2.
+[[noreturn]] void becomeProgram(const SessionOptions& options, const char* binary, int binaryFd,
+                                char* const* argv, int outputPipe, int errorPipe) {
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  // Whatever the test runner ignores, the program starts with the defaults.
+  for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
+    if (signalNumber != SIGKILL && signalNumber != SIGSTOP) {
+      signal(signalNumber, SIG_DFL);
+    }
+  }
+
+  for (const int signalNumber : options.ignoredSignals) {
+    signal(signalNumber, SIG_IGN);
+  }
+  if (options.fileSizeLimit) {
+    const rlimit fileSize{*options.fileSizeLimit, *options.fileSizeLimit};
+    setrlimit(RLIMIT_FSIZE, &fileSize);
+  }
+  // Signals that dump core (SIGQUIT) leave no core file behind.
+  const rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+
+  if (options.withoutTerminal) {
+    if (setsid() < 0) {
+      _exit(kChildSetupFailed);
+    }
+    const int input =
+        open(options.standardInputFile ? options.standardInputFile->c_str() : "/dev/null",
+             O_RDONLY | O_CLOEXEC);
+    if (!moveTo(input, 0) || !moveTo(outputPipe, 1) || !moveTo(outputPipe, 2)) {
+      _exit(kChildSetupFailed);
+    }
+  } else if (options.standardInputFile) {
+    const int input = open(options.standardInputFile->c_str(), O_RDONLY | O_CLOEXEC);
+    if (!moveTo(input, 0)) {
+      _exit(kChildSetupFailed);
+    }
+  }
+  if (options.standardOutputFile) {
+    const int output =
+        open(options.standardOutputFile->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (!moveTo(output, 1)) {
+      _exit(kChildSetupFailed);
+    }
+  }
+  if (errorPipe >= 0 && !moveTo(errorPipe, 2)) {
+    _exit(kChildSetupFailed);
+  }
+
+  if (options.dropPrivileges && geteuid() == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(kUnprivilegedId) != 0 ||
+        setuid(kUnprivilegedId) != 0) {
+      _exit(kChildSetupFailed);
+    }
+  }
+  if (options.closeStandardDescriptors) {
+    close(0);
+    close(1);
+    close(2);
+  }
+
+#if defined(__linux__)
+  if (binaryFd >= 0) {
+    // Opened while still privileged: the unprivileged user may not be able
+    // to reach the build tree by its path.
+    fexecve(binaryFd, argv, environ);
+    reportExecFailure(binary);
+  }
+#else
+  (void)binaryFd;
+#endif
+  execv(binary, argv);
+  reportExecFailure(binary);
+}
+
+}  // namespace
+
+std::string cuepickBinary() {
+  if (const char* fromEnvironment = std::getenv("CUEPICK_BINARY");
+      fromEnvironment != nullptr && *fromEnvironment != '\0') {
+    return fromEnvironment;
+  }
+  return CUEPICK_BINARY_PATH;
+}
+
+bool sameTerminalSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+PtySession::PtySession(SessionOptions options) {
+  start(options);
+}
+
+void PtySession::start(const SessionOptions& options) {
+  const std::string binary = cuepickBinary();
+  std::vector<std::string> words{"cuepick"};
+  words.insert(words.end(), options.arguments.begin(), options.arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) {
+    argv.push_back(word.data());
+  }
+  argv.push_back(nullptr);
+
+  int terminal = -1;  // the program's side of the terminal
+  int outputPipe[2] = {-1, -1};
+  if (options.withoutTerminal) {
+    if (pipe(outputPipe) != 0) {
+      return;
+    }
+    master_ = outputPipe[0];
+    setCloseOnExec(outputPipe[1]);
+  } else {
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = 80;
+    if (openpty(&master_, &terminal, nullptr, nullptr, &size) != 0) {
+      master_ = -1;
+      return;
+    }
+    tcgetattr(terminal, &initialSettings_);
+  }
+  setCloseOnExec(master_);
+
+  int errorPipe[2] = {-1, -1};
+  if (options.captureStandardError && pipe(errorPipe) == 0) {
+    errorPipe_ = errorPipe[0];
+    setCloseOnExec(errorPipe_);
+    setCloseOnExec(errorPipe[1]);
+  }
+  // With SIGCHLD ignored (inherited from whoever started the tests) the
+  // program's end could not be waited for.
+  struct sigaction childAction {};
+  if (sigaction(SIGCHLD, nullptr, &childAction) == 0 && childAction.sa_handler == SIG_IGN) {
+    signal(SIGCHLD, SIG_DFL);
+  }
+  const int binaryFd = options.dropPrivileges ? open(binary.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+
+  pid_ = fork();
+  if (pid_ == 0) {
+    if (terminal >= 0 && login_tty(terminal) != 0) {
+      _exit(kChildSetupFailed);
+    }
+    becomeProgram(options, binary.c_str(), binaryFd, argv.data(), outputPipe[1], errorPipe[1]);
+  }
+
+  for (const int fd : {terminal, outputPipe[1], errorPipe[1], binaryFd}) {
+    if (fd >= 0) {
+      close(fd);
+    }
+  }
+  setNonBlocking(master_);
+  if (errorPipe_ >= 0) {
+    setNonBlocking(errorPipe_);
+  }
+}
+
+PtySession::~PtySession() {
+  if (pid_ > 0 && !status_) {
+    kill(pid_, SIGKILL);
+    reap(0);
+  }
+  for (const int fd : {master_, errorPipe_}) {
+    if (fd >= 0) {
+      close(fd);
+    }
+  }
+}
+
+bool PtySession::type(std::string_view bytes) {
+  const Clock::time_point deadline = Clock::now() + kWaitLimit;
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(master_, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+      continue;
+    }
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written < 0 && errno != EAGAIN) {
+      return false;
+    }
+    // The terminal's input queue is full: let the program read on, and keep
+    // its output flowing meanwhile.
+    if (Clock::now() >= deadline) {
+      return false;
+    }
+    pollfd ready{master_, POLLOUT, 0};
+    poll(&ready, 1, static_cast<int>(kLookInterval.count()));
+    pump();
+  }
+  return true;
+}
+
+bool PtySession::pump(std::chrono::milliseconds wait) {
+  if (errorPipe_ >= 0 && !drain(errorPipe_, errorOutput_, nullptr)) {
+    close(errorPipe_);
+    errorPipe_ = -1;
+  }
+  if (master_ < 0 || outputEnded_) {
+    return false;
+  }
+  if (transcript_.size() >= kOutputLimit) {
+    poll(nullptr, 0, static_cast<int>(wait.count()));
+    return true;
+  }
+  pollfd ready{master_, POLLIN, 0};
+  int result = 0;
+  do {
+    result = poll(&ready, 1, static_cast<int>(wait.count()));
+  } while (result < 0 && errno == EINTR);
+  if (result > 0 && !drain(master_, transcript_, &screen_)) {
+    outputEnded_ = true;
+  }
+  return !outputEnded_;
+}
+
+bool PtySession::waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const Clock::time_point deadline = Clock::now() + limit;
+  for (;;) {
+    pump();
+    if (done()) {
+      return true;
+    }
+    if (Clock::now() >= deadline) {
+      return false;
+    }
+    const auto step =
+        std::min(kLookInterval, std::chrono::milliseconds(millisecondsUntil(deadline)));
+    if (outputEnded_ || master_ < 0) {
+      poll(nullptr, 0, static_cast<int>(step.count()));
+    } else {
+      pump(step);
+    }
+  }
+}
+
+bool PtySession::waitForText(std::string_view text, std::chrono::milliseconds limit) {
+  return waitUntil([&] { return screen_.contains(text); }, limit);
+}
+
+bool PtySession::waitForOutput(std::string_view text, std::size_t from,
+                               std::chrono::milliseconds limit) {
+  return waitUntil(
+      [&] {
+        return from <= transcript_.size() && transcript_.find(text, from) != std::string::npos;
+      },
+      limit);
+}
+
+bool PtySession::waitForKeyMode(std::chrono::milliseconds limit) {
+  return waitUntil([&] { return keyMode(terminalSettings()); }, limit);
+}
+
+bool PtySession::waitForLineMode(std::chrono::milliseconds limit) {
+  return waitUntil([&] { return lineMode(terminalSettings()); }, limit);
+}
+
+std::optional<ExitStatus> PtySession::waitForExit(std::chrono::milliseconds limit) {
+  waitUntil([&] { return status_ || reap(WNOHANG); }, limit);
+  // Whatever the program wrote last is still in the terminal's buffer.
+  pump();
+  return status_;
+}
+
+bool PtySession::reap(int flags) {
+  if (pid_ <= 0) {
+    return false;
+  }
+  int status = 0;
+  pid_t result = 0;
+  do {
+    result = waitpid(pid_, &status, flags);
+  } while (result < 0 && errno == EINTR);
+  if (result != pid_) {
+    return false;
+  }
+  ExitStatus ended;
+  if (WIFEXITED(status)) {
+    ended.exited = true;
+    ended.code = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    ended.signal = WTERMSIG(status);
+  }
+  status_ = ended;
+  return true;
+}
+
+void PtySession::sendSignal(int signalNumber) {
+  if (pid_ > 0 && !status_) {
+    kill(pid_, signalNumber);
+  }
+}
+
+void PtySession::hangUp() {
+  if (master_ >= 0) {
+    close(master_);
+    master_ = -1;
+  }
+}
+
+termios PtySession::terminalSettings() const {
+  termios settings{};
+  tcgetattr(master_, &settings);
+  return settings;
+}
+
+std::string PtySession::errorOutput() {
+  pump();
+  return errorOutput_;
+}
+
+}  // namespace cuepick::e2e

@@ -1,0 +1,132 @@
+#pragma once
+
+// Runs the real cuepick binary on a pseudo-terminal of its own, the way a user
+// in a terminal would, and lets a test type keys, read the screen back and
+// watch the terminal settings and the process.
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "screen.hpp"
+
+namespace cuepick::e2e {
+
+using namespace std::chrono_literals;
+
+// How long any single wait may take before the test gives up. Generous:
+// a loaded CI machine can be slow, and a passing test never waits this long.
+inline constexpr std::chrono::milliseconds kWaitLimit = 5s;
+
+// The binary under test: $CUEPICK_BINARY when set (an installed package, say),
+// otherwise the one built with the tests.
+std::string cuepickBinary();
+
+struct SessionOptions {
+  // After the program name.
+  std::vector<std::string> arguments{};
+  // Standard input from this file instead of the terminal.
+  std::optional<std::string> standardInputFile{};
+  // Standard output into this file (created or truncated) instead of the terminal.
+  std::optional<std::string> standardOutputFile{};
+  // Standard error into a pipe the test reads with errorOutput().
+  bool captureStandardError = false;
+  // Descriptors 0, 1 and 2 closed when the program starts.
+  bool closeStandardDescriptors = false;
+  // When running as root, run the program as uid/gid 65534, for whom
+  // permissions are checked.
+  bool dropPrivileges = false;
+  // The largest file the program may write (RLIMIT_FSIZE), in bytes.
+  std::optional<unsigned long> fileSizeLimit{};
+  // Signals the program starts with ignored, as under nohup.
+  std::vector<int> ignoredSignals{};
+  // No pseudo-terminal at all: a new session without a controlling terminal,
+  // standard input from /dev/null (or standardInputFile), standard output
+  // (and standard error unless captured) into a pipe read like the terminal.
+  bool withoutTerminal = false;
+};
+
+// Exit statuses of a program that could not be started: the test could not
+// set up its process, or could not run the binary.
+inline constexpr int kSessionSetupFailed = 125;
+inline constexpr int kSessionExecFailed = 127;
+
+struct ExitStatus {
+  bool exited = false;  // ended by returning / exit(): `code` is valid
+  int code = 0;
+  int signal = 0;  // when ended by a signal
+};
+
+class PtySession {
+ public:
+  explicit PtySession(SessionOptions options);
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+  // Kills and reaps the program if it still runs.
+  ~PtySession();
+
+  // Writes the bytes to the terminal as if typed.
+  // False when the terminal did not take them within the wait limit.
+  bool type(std::string_view bytes);
+
+  // Reads whatever output is available within `wait` into the screen and the
+  // transcript; false once the output has ended.
+  bool pump(std::chrono::milliseconds wait = 0ms);
+
+  // Pumps output until `done` holds or `limit` has passed; returns `done()`.
+  bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kWaitLimit);
+  bool waitForText(std::string_view text, std::chrono::milliseconds limit = kWaitLimit);
+  // `text` in what the program wrote past the first `from` bytes of the
+  // transcript: the way to wait for a screen that looks like the one before.
+  bool waitForOutput(std::string_view text, std::size_t from,
+                     std::chrono::milliseconds limit = kWaitLimit);
+  // The terminal reads single keys: ICANON and ECHO off.
+  bool waitForKeyMode(std::chrono::milliseconds limit = kWaitLimit);
+  // The terminal is back in its line mode: ICANON and ECHO on.
+  bool waitForLineMode(std::chrono::milliseconds limit = kWaitLimit);
+  // The program's end, reaped; nothing when it still runs after `limit`.
+  std::optional<ExitStatus> waitForExit(std::chrono::milliseconds limit = kWaitLimit);
+
+  void sendSignal(int signalNumber);
+  // Closes the terminal, as when its window is closed; nothing can be typed
+  // or read afterwards.
+  void hangUp();
+
+  // The terminal settings as the program's side of the terminal sees them.
+  termios terminalSettings() const;
+  // The settings the terminal had before the program started.
+  const termios& initialTerminalSettings() const { return initialSettings_; }
+
+  Screen& screen() { return screen_; }
+  // Everything the program wrote to its terminal (or output pipe) so far.
+  const std::string& transcript() const { return transcript_; }
+  // What the program wrote to standard error (captureStandardError).
+  std::string errorOutput();
+
+  pid_t pid() const { return pid_; }
+
+ private:
+  void start(const SessionOptions& options);
+  bool reap(int flags);
+
+  int master_ = -1;  // the terminal's master side, or the output pipe without one
+  bool outputEnded_ = false;
+  int errorPipe_ = -1;
+  pid_t pid_ = -1;
+  std::optional<ExitStatus> status_;
+  termios initialSettings_{};
+  Screen screen_;
+  std::string transcript_;
+  std::string errorOutput_;
+};
+
+// True when both settings agree in every flag, control character and speed.
+bool sameTerminalSettings(const termios& a, const termios& b);
+
+}  // namespace cuepick::e2e
