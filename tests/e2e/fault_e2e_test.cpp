@@ -1,0 +1,188 @@
+// Faults from outside while cuepick runs: the terminal hanging up at the
+// prompt, the ROM image deleted or replaced under its name, and a full
+// filesystem when a patch has to grow the file.
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e_support.hpp"
+
+namespace cuepick::e2e {
+namespace {
+
+struct PromptHangUpCase {
+  const char* name;
+  bool hangUpSignalIgnored;
+
+  friend std::ostream& operator<<(std::ostream& out, const PromptHangUpCase& c) {
+    return out << c.name;
+  }
+};
+
+class PromptHangUpE2e : public ::testing::TestWithParam<PromptHangUpCase> {};
+
+// The terminal goes away while the prompt waits for the entry: the program
+// must end (by the hang-up signal, or, when that is ignored, because no key
+// can come any more) rather than spin, and the ROM image keeps its bytes.
+TEST_P(PromptHangUpE2e, EndsTheProgramAndWritesNothing) {
+  const ScratchFolder folder;
+  const std::string rom = folder.create("rom.smc", romContents());
+  std::vector<int> ignoredSignals;
+  if (GetParam().hangUpSignalIgnored) {
+    ignoredSignals.push_back(SIGHUP);
+  }
+  PtySession session({.arguments = {rom}, .ignoredSignals = ignoredSignals});
+
+  ASSERT_TRUE(awaitsMenuKey(session));
+  session.type("c");
+  ASSERT_TRUE(session.waitForText(kPromptLine) && session.waitForLineMode())
+      << session.screen().text();
+  session.type("1");  // half an entry, never ended by Enter
+  session.hangUp();
+
+  const std::optional<ExitStatus> status = session.waitForExit();
+  ASSERT_TRUE(status) << "the program still runs after its terminal hung up";
+  if (GetParam().hangUpSignalIgnored) {
+    EXPECT_TRUE(exitedWith(status, 1));
+  } else {
+    EXPECT_FALSE(status->exited);
+    EXPECT_EQ(status->signal, SIGHUP);
+  }
+  EXPECT_TRUE(sameBytes(readFile(rom), romContents()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, PromptHangUpE2e,
+                         ::testing::Values(PromptHangUpCase{"hang_up_signal", false},
+                                           PromptHangUpCase{"hang_up_ignored", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct RenamedCase {
+  const char* name;
+  bool replaced;  // another file renamed over the path, else the path deleted
+
+  friend std::ostream& operator<<(std::ostream& out, const RenamedCase& c) { return out << c.name; }
+};
+
+class RomPathChangedE2e : public ::testing::TestWithParam<RenamedCase> {};
+
+// The image is opened once: a patch after its name was deleted or taken by
+// another file goes to the file that was opened (still reachable here by a
+// second name), and nothing is created or written at the path.
+TEST_P(RomPathChangedE2e, PatchGoesToTheOpenedFile) {
+  const ScratchFolder folder;
+  const std::string rom = folder.create("rom.smc", romContents());
+  const std::string opened = folder.path("opened.smc");
+  ASSERT_EQ(link(rom.c_str(), opened.c_str()), 0) << std::strerror(errno);
+  const std::string replacement(kRomSize, '\x5A');
+
+  PtySession session({.arguments = {rom}});
+  ASSERT_TRUE(awaitsMenuKey(session));
+  if (GetParam().replaced) {
+    const std::string newer = folder.create("newer.smc", replacement);
+    ASSERT_EQ(std::rename(newer.c_str(), rom.c_str()), 0) << std::strerror(errno);
+  } else {
+    ASSERT_EQ(unlink(rom.c_str()), 0) << std::strerror(errno);
+  }
+  ASSERT_TRUE(patch(session, 'c', "1f\r"));
+  ASSERT_TRUE(quitWithZ(session));
+
+  EXPECT_TRUE(sameBytes(readFile(opened), withByte(romContents(), kSlotC, 0x1F)));
+  if (GetParam().replaced) {
+    EXPECT_TRUE(sameBytes(readFile(rom), replacement));
+  } else {
+    EXPECT_FALSE(std::filesystem::exists(rom));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Path, RomPathChangedE2e,
+                         ::testing::Values(RenamedCase{"deleted", false},
+                                           RenamedCase{"replaced", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A size-limited tmpfs mounted for one test, unmounted when it goes.
+class SmallFilesystem {
+ public:
+  explicit SmallFilesystem(std::string path) : path_(std::move(path)) {
+    std::filesystem::create_directory(path_);
+    if (mount("cuepick-test", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k") == 0) {
+      mounted_ = true;
+    } else {
+      error_ = std::strerror(errno);
+    }
+  }
+  SmallFilesystem(const SmallFilesystem&) = delete;
+  SmallFilesystem& operator=(const SmallFilesystem&) = delete;
+  ~SmallFilesystem() {
+    if (mounted_) {
+      umount2(path_.c_str(), MNT_DETACH);
+    }
+  }
+
+  bool mounted() const { return mounted_; }
+  const std::string& error() const { return error_; }
+  std::string path(std::string_view name) const {
+    return (std::filesystem::path(path_) / name).string();
+  }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+  std::string error_;
+};
+
+// Writes to a new file until the filesystem has no block left.
+bool fillUp(const std::string& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    return false;
+  }
+  const std::string block(4096, '\x77');
+  while (write(fd, block.data(), block.size()) > 0) {
+  }
+  const bool full = errno == ENOSPC;
+  // What is left of a block, byte by byte.
+  while (write(fd, block.data(), 1) > 0) {
+  }
+  close(fd);
+  return full;
+}
+
+// On a full filesystem the byte past the end of a short image has no room:
+// the failure is shown above the menu, the file keeps its size and bytes,
+// and a slot inside the file can still be patched afterwards.
+TEST(FullFilesystemE2e, GrowingTheFileFailsVisiblyAndThePatchInsideStillWorks) {
+  const ScratchFolder folder;
+  const SmallFilesystem filesystem(folder.path("small"));
+  if (!filesystem.mounted()) {
+    GTEST_SKIP() << "cannot mount a size-limited tmpfs here (" << filesystem.error()
+                 << "); this needs root with the right to mount";
+  }
+  // Slot B lies inside the image, slot C past its end.
+  const std::string contents = romContents(kSlotB + 1);
+  const std::string rom = filesystem.path("rom.smc");
+  std::ofstream(rom, std::ios::binary) << contents;
+  ASSERT_TRUE(sameBytes(readFile(rom), contents));
+  ASSERT_TRUE(fillUp(filesystem.path("filler")));
+
+  PtySession session({.arguments = {rom}});
+  ASSERT_TRUE(awaitsMenuKey(session));
+  ASSERT_TRUE(patch(session, 'c', "1f\r"));
+  EXPECT_EQ(session.screen().text(), std::string(kWriteFailed) + "\n" + kMenuOnScreen);
+  EXPECT_TRUE(sameBytes(readFile(rom), contents));
+
+  ASSERT_TRUE(patch(session, 'b', "2b\r"));
+  EXPECT_EQ(session.screen().text(), kMenuOnScreen);
+  ASSERT_TRUE(quitWithZ(session));
+  EXPECT_TRUE(sameBytes(readFile(rom), withByte(contents, kSlotB, 0x2B)));
+}
+
+}  // namespace
+}  // namespace cuepick::e2e
