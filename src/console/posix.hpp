@@ -68,13 +68,13 @@ class PosixConsole final : public Console {
   std::optional<HexEntry> readToken() override;
 
  private:
+  // Output is written out in one piece before every wait for input, so that
+  // a screen (clearing, menu, prompt) reaches the terminal in a single write.
+  void flushOutput();
+
   FileDescriptor terminal_;
   int outputFd_;
   int errorFd_;
-  // Written out in one piece before every wait for input, so that a screen
-  // (clearing, menu, prompt) reaches the terminal in a single write.
-  void flushOutput();
-
   bool outputIsTerminal_;
   std::string pendingOutput_;
   KeyDecoder keys_;
