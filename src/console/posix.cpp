@@ -39,6 +39,34 @@ extern "C" void restoreTerminalAndDie(int signalNumber) {
   static_cast<void>(raise(signalNumber));
 }
 
+// A stop from outside while a key is awaited (Ctrl+Z is a key then, so only a
+// kill -TSTP lands here): the shell gets the terminal back in its own
+// settings, and key mode returns when the program is continued.
+extern "C" void stopWithTerminalRestored(int signalNumber) {
+  const int savedErrno = errno;
+  termios keyMode{};
+  const bool restored = savedTerminal.active != 0 && tcgetattr(savedTerminal.fd, &keyMode) == 0 &&
+                        tcsetattr(savedTerminal.fd, TCSANOW, &savedTerminal.settings) == 0;
+
+  struct sigaction defaultAction {};
+  defaultAction.sa_handler = SIG_DFL;
+  sigemptyset(&defaultAction.sa_mask);
+  struct sigaction stopping {};
+  sigaction(signalNumber, &defaultAction, &stopping);
+  sigset_t thisSignal;
+  sigemptyset(&thisSignal);
+  sigaddset(&thisSignal, signalNumber);
+  sigprocmask(SIG_UNBLOCK, &thisSignal, nullptr);
+  static_cast<void>(raise(signalNumber));  // the process stops here until continued
+  sigprocmask(SIG_BLOCK, &thisSignal, nullptr);
+  sigaction(signalNumber, &stopping, nullptr);
+
+  if (restored) {
+    tcsetattr(savedTerminal.fd, TCSANOW, &keyMode);
+  }
+  errno = savedErrno;
+}
+
 bool writeAll(int fd, std::string_view text) {
   while (!text.empty()) {
     const ssize_t written = ::write(fd, text.data(), text.size());
@@ -272,16 +300,21 @@ void prepareProcess() {
     }
   }
 
-  struct sigaction restoring {};
-  restoring.sa_handler = restoreTerminalAndDie;
-  sigemptyset(&restoring.sa_mask);
-  for (const int signalNumber : kRestoringSignals) {
+  const auto install = [](int signalNumber, void (*handler)(int)) {
     struct sigaction previous {};
     // A signal the caller chose to ignore (nohup) stays ignored.
     if (sigaction(signalNumber, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
-      sigaction(signalNumber, &restoring, nullptr);
+      struct sigaction action {};
+      action.sa_handler = handler;
+      sigemptyset(&action.sa_mask);
+      action.sa_flags = SA_RESTART;
+      sigaction(signalNumber, &action, nullptr);
     }
+  };
+  for (const int signalNumber : kRestoringSignals) {
+    install(signalNumber, restoreTerminalAndDie);
   }
+  install(SIGTSTP, stopWithTerminalRestored);
 
   // A write past the file size limit then fails and is reported instead of
   // ending the process.

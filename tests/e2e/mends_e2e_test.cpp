@@ -200,6 +200,27 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalE2e, ::testing::Values(SIGTERM, SIGHUP, 
                            }
                          });
 
+TEST(StopE2e, StoppedWhileAKeyIsAwaitedHandsTheShellItsTerminalBack) {
+  const ScratchFolder folder;
+  const std::string rom = folder.create("rom.smc", romContents());
+  PtySession session({.arguments = {rom}, .asShellJob = true});
+
+  ASSERT_TRUE(awaitsMenuKey(session));
+  session.signalForegroundJob(SIGTSTP);
+  ASSERT_TRUE(session.waitForText("job stopped 148"));
+  EXPECT_TRUE(sameTerminalSettings(session.terminalSettings(), session.initialTerminalSettings()));
+
+  // Brought back with fg, it waits for a menu key again, without echo.
+  session.type("\r");
+  ASSERT_TRUE(session.waitForKeyMode());
+  ASSERT_TRUE(session.type("z"));
+  ASSERT_TRUE(session.waitForText(kQuitText));
+  ASSERT_TRUE(session.waitForKeyMode());
+  ASSERT_TRUE(session.type("x"));
+  EXPECT_TRUE(session.waitForText("job ended 0"));
+  EXPECT_TRUE(sameBytes(readFile(rom), romContents()));
+}
+
 TEST(RedirectedOutputE2e, TranscriptIsPlainText) {
   const ScratchFolder folder;
   const std::string rom = folder.create("rom.smc", romContents());

@@ -208,8 +208,15 @@ PtySession::PtySession(SessionOptions options) {
 }
 
 void PtySession::start(const SessionOptions& options) {
-  const std::string binary = cuepickBinary();
+  std::string binary = cuepickBinary();
   std::vector<std::string> words{"cuepick"};
+  if (options.asShellJob) {
+    words = {"sh", "-c",
+             "set -m; \"$0\" \"$@\"; echo \"job stopped $?\"; read line; fg >/dev/null; "
+             "echo \"job ended $?\"",
+             binary};
+    binary = "/bin/sh";
+  }
   words.insert(words.end(), options.arguments.begin(), options.arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) {
@@ -405,6 +412,13 @@ bool PtySession::reap(int flags) {
 void PtySession::sendSignal(int signalNumber) {
   if (pid_ > 0 && !status_) {
     kill(pid_, signalNumber);
+  }
+}
+
+void PtySession::signalForegroundJob(int signalNumber) {
+  const pid_t job = master_ >= 0 ? tcgetpgrp(master_) : -1;
+  if (job > 0) {
+    kill(-job, signalNumber);
   }
 }
 

@@ -50,6 +50,11 @@ struct SessionOptions {
   // standard input from /dev/null (or standardInputFile), standard output
   // (and standard error unless captured) into a pipe read like the terminal.
   bool withoutTerminal = false;
+  // The program runs as the foreground job of a job-control shell, which
+  // prints "job stopped STATUS" when the job stops, waits for a line, brings
+  // the job back with fg and prints "job ended STATUS". The session's own
+  // process is then the shell.
+  bool asShellJob = false;
 };
 
 // Exit statuses of a program that could not be started: the test could not
@@ -94,6 +99,8 @@ class PtySession {
   std::optional<ExitStatus> waitForExit(std::chrono::milliseconds limit = kWaitLimit);
 
   void sendSignal(int signalNumber);
+  // Sends a signal to the terminal's foreground process group.
+  void signalForegroundJob(int signalNumber);
   // Closes the terminal, as when its window is closed; nothing can be typed
   // or read afterwards.
   void hangUp();
