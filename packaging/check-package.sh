@@ -133,6 +133,13 @@ changes=$(cmp -l "$work/original.smc" "$rom" || true)
 [ "$(stat -c %s "$rom")" = 524288 ] || fail "the file size changed"
 echo "check-package: the installed cuepick patched exactly one byte and exited with 0"
 
+# The whole end-to-end suite against the installed binary, where the test
+# build is at hand (the README's test command leaves it in build/test).
+if [ -f build/test/CTestTestfile.cmake ]; then
+  CUEPICK_BINARY=/usr/bin/cuepick ctest --test-dir build/test -L e2e --output-on-failure \
+    </dev/null || fail "the end-to-end tests failed against the installed cuepick"
+fi
+
 dpkg -r cuepick
 installedByUs=0
 [ ! -e /usr/bin/cuepick ] || fail "/usr/bin/cuepick is still there after dpkg -r"
