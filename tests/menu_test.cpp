@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dialogue.hpp"
 #include "scripted_console.hpp"
 
 namespace cuepick {
@@ -11,17 +12,10 @@ using testing::keysOf;
 using testing::MemoryRomImage;
 using testing::ScriptedConsole;
 
-constexpr std::string_view kMenu =
-    "Choose what to alter by typing its letter.\n\n"
-    "A) Gas station screen, fading in\n"
-    "B) Gas station screen, flashing\n"
-    "C) Title screen\n"
-    "D) File select/setup screen\n"
-    "E) Character naming interface\n"
-    "Z) QUIT PROGRAM\n\n";
-constexpr std::string_view kPrompt = "\nEnter the hex number of the music you want.\n";
-constexpr std::string_view kQuit = "Programmed by ravelin_mott. Press any key to quit.";
-constexpr std::string_view kKeySourceFailed = "cuepick: no key can be read from the terminal.\n";
+using dialogue::kKeySourceFailed;
+constexpr std::string_view kMenu = dialogue::kMenuText;
+constexpr std::string_view kPrompt = dialogue::kPromptText;
+constexpr std::string_view kQuit = dialogue::kQuitText;
 
 std::string cat(std::initializer_list<std::string_view> parts) {
   std::string text;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "dialogue.hpp"
 #include "scripted_console.hpp"
 
 namespace cuepick {
@@ -12,7 +13,7 @@ namespace {
 using testing::MemoryRomImage;
 using testing::ScriptedConsole;
 
-constexpr std::string_view kPrompt = "\nEnter the hex number of the music you want.\n";
+constexpr std::string_view kPrompt = dialogue::kPromptText;
 
 TEST(FindMusicSlot, OnlyTheFiveLettersInEitherCaseSelectASlot) {
   for (int b = 0; b < 256; ++b) {
@@ -98,7 +99,7 @@ TEST(PatchSlot, EndOfInputWritesNothingAndSaysSo) {
   MemoryRomImage rom;
   EXPECT_EQ(patchSlot(console, rom, 127562), PatchOutcome::NoEntry);
   EXPECT_TRUE(rom.writes.empty());
-  EXPECT_EQ(console.screen(), "No music number was entered; nothing was written.\n");
+  EXPECT_EQ(console.screen(), std::string(dialogue::kNoEntry) + "\n");
 }
 
 TEST(PatchSlot, FailedWriteIsReportedOnTheClearedScreen) {

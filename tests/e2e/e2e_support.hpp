@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "dialogue.hpp"
 #include "pty_session.hpp"
 
 namespace cuepick::e2e {
@@ -27,25 +28,18 @@ inline constexpr std::uint32_t kSlotE = 129788;
 // Larger than every slot offset.
 inline constexpr std::size_t kRomSize = 512 * 1024;
 
-// The menu exactly as written, and as the screen shows it.
-inline constexpr std::string_view kMenuText =
-    "Choose what to alter by typing its letter.\n\n"
-    "A) Gas station screen, fading in\n"
-    "B) Gas station screen, flashing\n"
-    "C) Title screen\n"
-    "D) File select/setup screen\n"
-    "E) Character naming interface\n"
-    "Z) QUIT PROGRAM\n\n";
+using dialogue::kMenuText;
+using dialogue::kNoEntry;
+using dialogue::kNotFound;
+using dialogue::kPromptText;
+using dialogue::kQuitText;
+using dialogue::kUnrecognized;
+using dialogue::kWriteFailed;
+
+// The menu as the screen shows it.
 inline const std::string kMenuOnScreen(kMenuText.substr(0, kMenuText.size() - 2));
 inline constexpr std::string_view kMenuLastLine = "Z) QUIT PROGRAM";
-
-inline constexpr std::string_view kPromptText = "\nEnter the hex number of the music you want.\n";
 inline constexpr std::string_view kPromptLine = "Enter the hex number of the music you want.";
-inline constexpr std::string_view kUnrecognized = "Unrecognized input.";
-inline constexpr std::string_view kNotFound = "The filename you specified wasn't found.";
-inline constexpr std::string_view kQuitText = "Programmed by ravelin_mott. Press any key to quit.";
-inline constexpr std::string_view kNoEntry = "No music number was entered; nothing was written.";
-inline constexpr std::string_view kWriteFailed = "The music byte could not be written.";
 
 // A ROM image of `size` bytes in which neighbouring bytes differ and no
 // slot holds 0x00 or 0xFF, so that any stray or missing write shows.
