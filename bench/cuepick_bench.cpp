@@ -312,6 +312,11 @@ double ddMicros(const std::string& rom, std::size_t patches) {
   return total;
 }
 
+// The floor that start-up is measured against.
+std::string trueProgram() {
+  return std::filesystem::exists("/usr/bin/true") ? "/usr/bin/true" : "/bin/true";
+}
+
 struct StartTimes {
   double cuepickMicros;
   double trueMicros;
@@ -322,8 +327,7 @@ struct StartTimes {
 StartTimes startTimes(const std::string& cuepick, const std::string& rom, int runs) {
   std::vector<double> cuepickRuns;
   std::vector<double> trueRuns;
-  const std::string truePath =
-      std::filesystem::exists("/usr/bin/true") ? "/usr/bin/true" : "/bin/true";
+  const std::string truePath = trueProgram();
   for (int i = 0; i < runs; ++i) {
     {
       const auto start = Clock::now();
@@ -404,8 +408,7 @@ double spawnMicros(const std::vector<std::string>& argv, std::string_view until)
 StartTimes startTimesWithoutTerminal(const std::string& cuepick, const std::string& rom, int runs) {
   std::vector<double> cuepickRuns;
   std::vector<double> trueRuns;
-  const std::string truePath =
-      std::filesystem::exists("/usr/bin/true") ? "/usr/bin/true" : "/bin/true";
+  const std::string truePath = trueProgram();
   for (int i = 0; i < runs; ++i) {
     trueRuns.push_back(spawnMicros({truePath}, ""));
     cuepickRuns.push_back(spawnMicros({cuepick, rom}, "Z) QUIT PROGRAM\n\n"));

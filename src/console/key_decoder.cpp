@@ -53,23 +53,14 @@ Key KeyDecoder::next(TerminalBytes& bytes) {
   return Key::ofByte(first.byte);
 }
 
-KeyDecoder::Result KeyDecoder::following(TerminalBytes& bytes) {
-  if (pending_) {
-    const Result kept{TerminalBytes::Status::Byte, *pending_};
-    pending_.reset();
-    return kept;
-  }
-  return bytes.followingByte();
-}
-
 Key KeyDecoder::escapeSequence(TerminalBytes& bytes) {
-  Result r = following(bytes);
+  Result r = bytes.followingByte();
   if (r.status != TerminalBytes::Status::Byte) {
     return Key::ofByte(kEscape);  // a lone Esc
   }
   if (r.byte == kEscape) {
     // Some terminals send Alt+key as Esc before the key's own sequence.
-    r = following(bytes);
+    r = bytes.followingByte();
     if (r.status != TerminalBytes::Status::Byte) {
       return Key::other();
     }
@@ -84,20 +75,20 @@ Key KeyDecoder::escapeSequence(TerminalBytes& bytes) {
 }
 
 Key KeyDecoder::controlSequence(TerminalBytes& bytes) {
-  Result r = following(bytes);
+  Result r = bytes.followingByte();
   if (r.status != TerminalBytes::Status::Byte) {
     return Key::other();
   }
   if (r.byte == '[') {
     // The Linux console's F1 to F5: Esc [ [ A to Esc [ [ E.
-    r = following(bytes);
+    r = bytes.followingByte();
     if (r.status == TerminalBytes::Status::Byte && !isFinal(r.byte)) {
       pending_ = r.byte;
     }
     return Key::other();
   }
   while (isParameterOrIntermediate(r.byte)) {
-    r = following(bytes);
+    r = bytes.followingByte();
     if (r.status != TerminalBytes::Status::Byte) {
       return Key::other();  // cut short; what arrives later is a key of its own
     }
@@ -110,7 +101,7 @@ Key KeyDecoder::controlSequence(TerminalBytes& bytes) {
 
 Key KeyDecoder::utf8Character(TerminalBytes& bytes, unsigned char lead) {
   for (int i = continuationCount(lead); i > 0; --i) {
-    const Result r = following(bytes);
+    const Result r = bytes.followingByte();
     if (r.status != TerminalBytes::Status::Byte) {
       break;
     }

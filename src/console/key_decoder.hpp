@@ -35,7 +35,6 @@ class KeyDecoder {
  private:
   using Result = TerminalBytes::Result;
 
-  Result following(TerminalBytes& bytes);
   Key escapeSequence(TerminalBytes& bytes);
   Key controlSequence(TerminalBytes& bytes);
   Key utf8Character(TerminalBytes& bytes, unsigned char lead);

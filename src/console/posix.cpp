@@ -27,14 +27,19 @@ SavedTerminal savedTerminal;
 
 constexpr std::array kRestoringSignals{SIGHUP, SIGINT, SIGQUIT, SIGTERM};
 
+// Gives the signal its default action back, keeping the handler in `handler`.
+void restoreDefaultAction(int signalNumber, struct sigaction* handler = nullptr) {
+  struct sigaction defaultAction {};
+  defaultAction.sa_handler = SIG_DFL;
+  sigemptyset(&defaultAction.sa_mask);
+  sigaction(signalNumber, &defaultAction, handler);
+}
+
 extern "C" void restoreTerminalAndDie(int signalNumber) {
   if (savedTerminal.active != 0) {
     tcsetattr(savedTerminal.fd, TCSANOW, &savedTerminal.settings);
   }
-  struct sigaction defaultAction {};
-  defaultAction.sa_handler = SIG_DFL;
-  sigemptyset(&defaultAction.sa_mask);
-  sigaction(signalNumber, &defaultAction, nullptr);
+  restoreDefaultAction(signalNumber);
   // Blocked until the handler returns, then delivered with its default action.
   static_cast<void>(raise(signalNumber));
 }
@@ -48,11 +53,8 @@ extern "C" void stopWithTerminalRestored(int signalNumber) {
   const bool restored = savedTerminal.active != 0 && tcgetattr(savedTerminal.fd, &keyMode) == 0 &&
                         tcsetattr(savedTerminal.fd, TCSANOW, &savedTerminal.settings) == 0;
 
-  struct sigaction defaultAction {};
-  defaultAction.sa_handler = SIG_DFL;
-  sigemptyset(&defaultAction.sa_mask);
   struct sigaction stopping {};
-  sigaction(signalNumber, &defaultAction, &stopping);
+  restoreDefaultAction(signalNumber, &stopping);
   sigset_t thisSignal;
   sigemptyset(&thisSignal);
   sigaddset(&thisSignal, signalNumber);

@@ -41,6 +41,9 @@ inline const std::string kMenuOnScreen(kMenuText.substr(0, kMenuText.size() - 2)
 inline constexpr std::string_view kMenuLastLine = "Z) QUIT PROGRAM";
 inline constexpr std::string_view kPromptLine = "Enter the hex number of the music you want.";
 
+// Names each case of a parameterized test after its `name`.
+inline constexpr auto byCaseName = [](const auto& info) { return std::string(info.param.name); };
+
 // A ROM image of `size` bytes in which neighbouring bytes differ and no
 // slot holds 0x00 or 0xFF, so that any stray or missing write shows.
 inline std::string romContents(std::size_t size = kRomSize) {

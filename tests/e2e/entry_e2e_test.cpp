@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     withByte(romContents(), kSlotC, 0x1F)},
                       TypeAheadCase{"next_key_after_enter", true, "c1f\rb2e\r",
                                     withByte(withByte(romContents(), kSlotC, 0x1F), kSlotB, 0x2E)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    byCaseName);
 
 TEST(StandardInputFileE2e, KeysComeFromTheTerminalAndEntriesFromTheFile) {
   const ScratchFolder folder;
@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FileEntryCase{"bytes_ff_fe", "\xff\xfe", 0xEE},
                       FileEntryCase{"every_white_space_first", "\t\n\v\f\r 3c", 0x3C},
                       FileEntryCase{"no_line_end", "9", 0x90}),
-    [](const auto& info) { return std::string(info.param.name); });
+    byCaseName);
 
 TEST(RomSizeE2e, FileShorterThanTheOffsetGrowsToOffsetPlusOne) {
   const ScratchFolder folder;

@@ -62,7 +62,7 @@ TEST_P(PromptHangUpE2e, EndsTheProgramAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(Terminals, PromptHangUpE2e,
                          ::testing::Values(PromptHangUpCase{"hang_up_signal", false},
                                            PromptHangUpCase{"hang_up_ignored", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         byCaseName);
 
 struct RenamedCase {
   const char* name;
@@ -105,7 +105,7 @@ TEST_P(RomPathChangedE2e, PatchGoesToTheOpenedFile) {
 INSTANTIATE_TEST_SUITE_P(Path, RomPathChangedE2e,
                          ::testing::Values(RenamedCase{"deleted", false},
                                            RenamedCase{"replaced", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         byCaseName);
 
 // A size-limited tmpfs mounted for one test, unmounted when it goes.
 class SmallFilesystem {

@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      std::string(kMenuText) + "Unrecognized input.\n"},
                       NoTerminalCase{"at_the_usage_text", false,
                                      "Usage: cuepick rom.smc\nPress any key to exit."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    byCaseName);
 
 struct HangUpCase {
   const char* name;
@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(HangUpCase{"hang_up_signal", {}, ExitStatus{.signal = SIGHUP}},
                       HangUpCase{
                           "hang_up_ignored", {SIGHUP}, ExitStatus{.exited = true, .code = 1}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    byCaseName);
 
 TEST(ClosedDescriptorsE2e, RomImageNeverReceivesTheMenuText) {
   const ScratchFolder folder;

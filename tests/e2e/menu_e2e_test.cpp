@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         PatchCase{"d_three_blanks_then_2c", 'd', "   2c\r", kSlotD, 0x2C},
         PatchCase{"D_tab_then_g", 'D', "\tg\r", kSlotD, 0x70},
         PatchCase{"e_zz", 'e', "zz\r", kSlotE, 0x1A}, PatchCase{"E_0G", 'E', "0G\r", kSlotE, 0x47}),
-    [](const auto& info) { return std::string(info.param.name); });
+    byCaseName);
 
 TEST(MenuE2e, TwoSlotsPatchedThenQuitKeepsBoth) {
   const ScratchFolder folder;
@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UnopenableCase{"directory", "folder", false, 0, false},
                       UnopenableCase{"read_only", "rom.smc", true, 0444, true},
                       UnopenableCase{"owned_by_another_user", "rom.smc", true, 0644, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    byCaseName);
 
 // The same unprivileged start on a file it may write: proves that the cases
 // above fail on the permission and not on running without privileges.
@@ -245,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, UnrecognizedKeyE2e,
                                            KEY("lone_esc", "\x1b"), KEY("utf8_e_acute", "\xc3\xa9"),
                                            KEY("utf8_euro_sign", "\xe2\x82\xac"),
                                            KEY("byte_ff", "\xff"), KEY("nul", "\0")),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         byCaseName);
 #undef KEY
 
 // Every byte as a menu key in one session: only the ten slot letters open the
