@@ -112,7 +112,8 @@ bool moveTo(int fd, int target) {
 // Runs in the forked child: only system calls from here on. Every descriptor
 // it opens is closed at exec except those moved to 0, 1 and 2.
 [[noreturn]] void becomeProgram(const SessionOptions& options, const char* binary, int binaryFd,
-                                char* const* argv, int outputPipe, int errorPipe) {
+                                char* const* argv, char* const* envp, int outputPipe,
+                                int errorPipe) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -177,13 +178,13 @@ bool moveTo(int fd, int target) {
   if (binaryFd >= 0) {
     // Opened while still privileged: the unprivileged user may not be able
     // to reach the build tree by its path.
-    fexecve(binaryFd, argv, environ);
+    fexecve(binaryFd, argv, envp);
     reportExecFailure(binary);
   }
 #else
   (void)binaryFd;
 #endif
-  execv(binary, argv);
+  execve(binary, argv, envp);
   reportExecFailure(binary);
 }
 
@@ -207,6 +208,31 @@ PtySession::PtySession(SessionOptions options) {
   start(options);
 }
 
+std::vector<std::string> PtySession::programEnvironment(const SessionOptions& options) {
+  std::vector<std::string> preload = options.preloadLibraries;
+  if (const char* everySession = std::getenv("CUEPICK_E2E_PRELOAD");
+      everySession != nullptr && *everySession != '\0') {
+    preload.emplace_back(everySession);
+  }
+  std::vector<std::string> environment;
+  std::string preloadVariable = "LD_PRELOAD=";
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    const std::string_view entry(*variable);
+    if (entry.starts_with(preloadVariable)) {
+      preload.emplace_back(entry.substr(preloadVariable.size()));
+    } else {
+      environment.emplace_back(entry);
+    }
+  }
+  if (!preload.empty()) {
+    for (std::size_t i = 0; i < preload.size(); ++i) {
+      preloadVariable += (i == 0 ? "" : ":") + preload[i];
+    }
+    environment.push_back(preloadVariable);
+  }
+  return environment;
+}
+
 void PtySession::start(const SessionOptions& options) {
   std::string binary = cuepickBinary();
   std::vector<std::string> words{"cuepick"};
@@ -223,6 +249,12 @@ void PtySession::start(const SessionOptions& options) {
     argv.push_back(word.data());
   }
   argv.push_back(nullptr);
+  std::vector<std::string> environment = programEnvironment(options);
+  std::vector<char*> envp;
+  for (std::string& variable : environment) {
+    envp.push_back(variable.data());
+  }
+  envp.push_back(nullptr);
 
   int terminal = -1;  // the program's side of the terminal
   int outputPipe[2] = {-1, -1};
@@ -263,7 +295,8 @@ void PtySession::start(const SessionOptions& options) {
     if (terminal >= 0 && login_tty(terminal) != 0) {
       _exit(kChildSetupFailed);
     }
-    becomeProgram(options, binary.c_str(), binaryFd, argv.data(), outputPipe[1], errorPipe[1]);
+    becomeProgram(options, binary.c_str(), binaryFd, argv.data(), envp.data(), outputPipe[1],
+                  errorPipe[1]);
   }
 
   for (const int fd : {terminal, outputPipe[1], errorPipe[1], binaryFd}) {

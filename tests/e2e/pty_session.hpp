@@ -50,6 +50,10 @@ struct SessionOptions {
   // standard input from /dev/null (or standardInputFile), standard output
   // (and standard error unless captured) into a pipe read like the terminal.
   bool withoutTerminal = false;
+  // Shared libraries loaded into the program ahead of all others (LD_PRELOAD),
+  // to stand in for system calls; the test's own process never loads them.
+  // $CUEPICK_E2E_PRELOAD, when set, is added for every session.
+  std::vector<std::string> preloadLibraries{};
   // The program runs as the foreground job of a job-control shell, which
   // prints "job stopped STATUS" when the job stops, waits for a line, brings
   // the job back with fg and prints "job ended STATUS". The session's own
@@ -120,6 +124,8 @@ class PtySession {
 
  private:
   void start(const SessionOptions& options);
+  // The environment the program starts with.
+  static std::vector<std::string> programEnvironment(const SessionOptions& options);
   bool reap(int flags);
 
   int master_ = -1;  // the terminal's master side, or the output pipe without one
