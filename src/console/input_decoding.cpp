@@ -170,7 +170,9 @@ void Utf16ToUtf8::put(char16_t unit, std::vector<unsigned char>& utf8) {
   if (firstHalf_ != 0) {
     const char16_t first = std::exchange(firstHalf_, 0);
     if (isSecondHalf(unit)) {
-      appendUtf8(0x10000 + ((char32_t{first} - 0xD800) << 10U) + (char32_t{unit} - 0xDC00), utf8);
+      const char32_t high = char32_t{first} - char32_t{0xD800};
+      const char32_t low = char32_t{unit} - char32_t{0xDC00};
+      appendUtf8(char32_t{0x10000} + (high << 10U) + low, utf8);
       return;
     }
     appendUtf8(kReplacementCharacter, utf8);
