@@ -1,6 +1,8 @@
 // The token reader over arbitrary byte streams, handed over in fills of
 // random size with ends of input in between, against a plain reference
-// tokenizer over the same stream.
+// tokenizer over the same stream. Half the runs read the stream through the
+// byte-order mark decoding, with a UTF-8 mark in pieces before it: the
+// tokens must be the same.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -11,8 +13,10 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "console/input_decoding.hpp"
 #include "console/token_reader.hpp"
 
 namespace {
@@ -76,6 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t bufferSize =
       provider.ConsumeBool() ? 4096 : provider.ConsumeIntegralInRange<std::size_t>(0, 16);
 
+  const bool throughMarkDecoding = provider.ConsumeBool();
+  const auto markSplit = provider.ConsumeIntegralInRange<std::size_t>(1, 3);
+
   // Fills of 0 to 32 bytes; a fill of 0 is an end of input.
   std::deque<std::vector<unsigned char>> fills;
   std::vector<Item> items;
@@ -91,24 +98,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fills.push_back(std::move(fill));
   }
 
+  if (throughMarkDecoding) {
+    const std::vector<unsigned char> mark{0xEF, 0xBB, 0xBF};
+    if (markSplit < mark.size()) {
+      fills.emplace_front(mark.begin() + static_cast<std::ptrdiff_t>(markSplit), mark.end());
+    }
+    fills.emplace_front(mark.begin(), mark.begin() + static_cast<std::ptrdiff_t>(markSplit));
+  }
+
+  cuepick::TokenReader::Fill stream = [&fills](std::span<unsigned char> buffer) -> std::size_t {
+    if (fills.empty()) {
+      return 0;
+    }
+    std::vector<unsigned char>& fill = fills.front();
+    // Like read(): no more than asked for; the rest comes with the next call.
+    const std::size_t stored = fill.size() < buffer.size() ? fill.size() : buffer.size();
+    for (std::size_t i = 0; i < stored; ++i) {
+      buffer[i] = fill[i];
+    }
+    if (stored == fill.size()) {
+      fills.pop_front();
+    } else {
+      fill.erase(fill.begin(), fill.begin() + static_cast<std::ptrdiff_t>(stored));
+    }
+    return stored;
+  };
   cuepick::TokenReader reader(
-      [&fills](std::span<unsigned char> buffer) -> std::size_t {
-        if (fills.empty()) {
-          return 0;
-        }
-        std::vector<unsigned char>& fill = fills.front();
-        // Like read(): no more than asked for; the rest comes with the next call.
-        const std::size_t stored = fill.size() < buffer.size() ? fill.size() : buffer.size();
-        for (std::size_t i = 0; i < stored; ++i) {
-          buffer[i] = fill[i];
-        }
-        if (stored == fill.size()) {
-          fills.pop_front();
-        } else {
-          fill.erase(fill.begin(), fill.begin() + static_cast<std::ptrdiff_t>(stored));
-        }
-        return stored;
-      },
+      throughMarkDecoding ? cuepick::decodingByteOrderMark(std::move(stream)) : std::move(stream),
       bufferSize);
 
   ReferenceTokens reference(items);

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <csignal>
 
+#include "input_decoding.hpp"
+
 namespace cuepick {
 namespace {
 
@@ -227,7 +229,7 @@ PosixConsole::PosixConsole(FileDescriptor terminal, int inputFd, int outputFd, i
       outputFd_(outputFd),
       errorFd_(errorFd),
       outputIsTerminal_(isatty(outputFd) != 0),
-      input_(standardInputFill(inputFd)) {}
+      input_(decodingByteOrderMark(standardInputFill(inputFd))) {}
 
 PosixConsole::~PosixConsole() {
   flushOutput();

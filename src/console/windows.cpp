@@ -3,10 +3,27 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
+#include <vector>
+
+#include "input_decoding.hpp"
 
 namespace cuepick {
 namespace {
+
+// What the console control handler needs to give the console input its own
+// mode back. Set only by KeyInputMode; the handler runs on a thread of its
+// own, so `active` is stored last and read first.
+struct SavedConsoleMode {
+  std::atomic<HANDLE> input{INVALID_HANDLE_VALUE};
+  std::atomic<DWORD> mode{0};
+  std::atomic<bool> active{false};
+};
+SavedConsoleMode savedConsoleMode;
+
+// Ctrl+Z: at the start of a console line it ends the input.
+constexpr wchar_t kEndOfInputKey = 0x1A;
 
 bool isModifierOrLockKey(WORD virtualKey) {
   switch (virtualKey) {
@@ -51,24 +68,101 @@ std::optional<WORD> screenAttributes(HANDLE output) {
   return info.wAttributes;
 }
 
-// Standard input for the token reader, as bytes without any translation of
-// line ends. A console delivers one edited line per read, so keys typed after
-// that line stay in the console for the menu.
+DWORD shortLength(std::size_t size) {
+  return static_cast<DWORD>(std::min<std::size_t>(size, std::numeric_limits<DWORD>::max()));
+}
+
+class ConsoleLineFill {
+ public:
+  explicit ConsoleLineFill(ConsoleUnitsRead read) : read_(std::move(read)) {}
+
+  std::size_t operator()(std::span<unsigned char> buffer) {
+    for (;;) {
+      if (next_ < bytes_.size()) {
+        const std::size_t count = std::min(buffer.size(), bytes_.size() - next_);
+        std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(next_), count, buffer.begin());
+        next_ += count;
+        return count;
+      }
+      bytes_.clear();
+      next_ = 0;
+      if (nextUnit_ == units_.size() && !readUnits()) {
+        return 0;
+      }
+      while (nextUnit_ < units_.size() && bytes_.size() < buffer.size()) {
+        const wchar_t unit = units_[nextUnit_];
+        if (droppingLine_) {
+          ++nextUnit_;
+          droppingLine_ = unit != L'\n';
+          atLineStart_ = !droppingLine_;
+          continue;
+        }
+        if (atLineStart_ && unit == kEndOfInputKey) {
+          if (!bytes_.empty()) {
+            break;  // the bytes before it first
+          }
+          ++nextUnit_;
+          droppingLine_ = true;
+          return 0;
+        }
+        ++nextUnit_;
+        atLineStart_ = unit == L'\n';
+        utf8_.put(static_cast<char16_t>(unit), bytes_);
+      }
+    }
+  }
+
+ private:
+  static constexpr std::size_t kUnitsPerRead = 1024;
+
+  bool readUnits() {
+    units_.resize(kUnitsPerRead);
+    const std::size_t got = std::min(read_(units_), units_.size());
+    units_.resize(got);
+    nextUnit_ = 0;
+    return got != 0;
+  }
+
+  ConsoleUnitsRead read_;
+  // Units read but not yet turned into bytes, from `nextUnit_`.
+  std::vector<wchar_t> units_;
+  std::size_t nextUnit_ = 0;
+  Utf16ToUtf8 utf8_;
+  // Bytes not yet handed on, from `next_`.
+  std::vector<unsigned char> bytes_;
+  std::size_t next_ = 0;
+  bool atLineStart_ = true;
+  // The rest of a line that began with Ctrl+Z.
+  bool droppingLine_ = false;
+};
+
+// Standard input for the token reader. A console delivers one edited line
+// per read, so keys typed after that line stay in the console for the menu;
+// it is read as UTF-16. A file or a pipe is read as bytes without any
+// translation of line ends.
 TokenReader::Fill standardInputFill(HANDLE input) {
-  return [input](std::span<unsigned char> buffer) -> std::size_t {
+  DWORD mode = 0;
+  if (input != nullptr && input != INVALID_HANDLE_VALUE && GetConsoleMode(input, &mode) != FALSE) {
+    return decodingByteOrderMark(consoleLineFill([input](std::span<wchar_t> units) -> std::size_t {
+      DWORD got = 0;
+      if (ReadConsoleW(input, units.data(), shortLength(units.size()), &got, nullptr) == FALSE) {
+        return 0;
+      }
+      return got;
+    }));
+  }
+  return decodingByteOrderMark([input](std::span<unsigned char> buffer) -> std::size_t {
     if (input == nullptr || input == INVALID_HANDLE_VALUE) {
       return 0;
     }
-    const DWORD wanted =
-        static_cast<DWORD>(std::min<std::size_t>(buffer.size(), std::numeric_limits<DWORD>::max()));
     DWORD got = 0;
     // End of a pipe is a failure with ERROR_BROKEN_PIPE; end of a file is a
     // read of 0 bytes. Both end the input, like any other failure.
-    if (ReadFile(input, buffer.data(), wanted, &got, nullptr) == FALSE) {
+    if (ReadFile(input, buffer.data(), shortLength(buffer.size()), &got, nullptr) == FALSE) {
       return 0;
     }
     return got;
-  };
+  });
 }
 
 // Frees what CommandLineToArgvW returned.
@@ -77,6 +171,18 @@ struct LocalMemoryDeleter {
 };
 
 }  // namespace
+
+TokenReader::Fill consoleLineFill(ConsoleUnitsRead read) {
+  return ConsoleLineFill(std::move(read));
+}
+
+BOOL WINAPI restoreConsoleModeOnControlEvent(DWORD /*event*/) {
+  if (savedConsoleMode.active.load(std::memory_order_acquire)) {
+    SetConsoleMode(savedConsoleMode.input.load(std::memory_order_relaxed),
+                   savedConsoleMode.mode.load(std::memory_order_relaxed));
+  }
+  return FALSE;
+}
 
 std::optional<Key> keyFromInputRecord(const INPUT_RECORD& record) {
   if (record.EventType != KEY_EVENT) {
@@ -178,7 +284,11 @@ KeyInputMode::KeyInputMode(HANDLE consoleInput) : input_(consoleInput) {
   // sequence whose last byte would read as a letter.
   const DWORD keyMode =
       own_ & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT);
+  savedConsoleMode.input.store(input_, std::memory_order_relaxed);
+  savedConsoleMode.mode.store(own_, std::memory_order_relaxed);
+  savedConsoleMode.active.store(true, std::memory_order_release);
   if (SetConsoleMode(input_, keyMode) == FALSE) {
+    savedConsoleMode.active.store(false, std::memory_order_release);
     return;
   }
   active_ = true;
@@ -187,6 +297,7 @@ KeyInputMode::KeyInputMode(HANDLE consoleInput) : input_(consoleInput) {
 KeyInputMode::~KeyInputMode() {
   if (active_) {
     SetConsoleMode(input_, own_);
+    savedConsoleMode.active.store(false, std::memory_order_release);
   }
 }
 
@@ -259,9 +370,11 @@ bool WindowsRomImage::writeByte(std::uint32_t offset, std::uint8_t value) {
 }
 
 void prepareProcess() {
-  // Windows gives the process its standard handles as they are and has no
-  // signals to arrange: a missing standard handle only makes writes to it
-  // fail, it can never be the ROM image.
+  // Windows gives the process its standard handles as they are: a missing
+  // standard handle only makes writes to it fail, it can never be the ROM
+  // image. Ctrl+Break and a closed window end the process from another
+  // thread; the handler gives the console its mode back first.
+  SetConsoleCtrlHandler(restoreConsoleModeOnControlEvent, TRUE);
 }
 
 std::vector<std::string> commandLineArguments(int argc, char** argv) {
@@ -297,12 +410,13 @@ std::unique_ptr<RomImage> openRomImage(const std::string& path) {
   if (!widePath || widePath->empty()) {
     return nullptr;
   }
-  // OPEN_EXISTING: never created or truncated. Shared for reading and writing
-  // so that an emulator or editor holding the file keeps working. A directory
-  // or a read-only file fails here.
+  // OPEN_EXISTING: never created or truncated. Shared for reading, writing
+  // and deleting, so that an emulator or editor holding the file keeps
+  // working and another program may rename, replace or delete it, as on
+  // POSIX. A directory or a read-only file fails here.
   Handle file(CreateFileW(widePath->c_str(), GENERIC_READ | GENERIC_WRITE,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                          FILE_ATTRIBUTE_NORMAL, nullptr));
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) {
     return nullptr;
   }

@@ -10,8 +10,11 @@
 #endif
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,6 +35,21 @@ std::optional<Key> keyFromInputRecord(const INPUT_RECORD& record);
 // nothing when the text is not valid in its encoding.
 std::optional<std::string> utf8FromWide(std::wstring_view wide);
 std::optional<std::wstring> wideFromUtf8(std::string_view utf8);
+
+// Reads UTF-16 code units typed at the console into the span: how many it
+// stored, 0 when the console cannot be read.
+using ConsoleUnitsRead = std::function<std::size_t(std::span<wchar_t>)>;
+
+// Lines typed at the console, as UTF-8 bytes for the token reader, so that a
+// key writes the same byte whatever the console's code page. A line that
+// starts with Ctrl+Z (the character 26) is the end of the input, as the C
+// runtime has it; the rest of that line goes with it.
+TokenReader::Fill consoleLineFill(ConsoleUnitsRead read);
+
+// The console control handler (Ctrl+Break, Ctrl+C, the window closed): gives
+// the console input its own mode back if a key was being read, then lets the
+// default action end the process.
+BOOL WINAPI restoreConsoleModeOnControlEvent(DWORD event);
 
 // Owns one kernel handle.
 class Handle {
@@ -54,7 +72,8 @@ class Handle {
 // The console input in the mode a single key press is read in, for as long
 // as the object lives: Ctrl+C is a key, not a signal, and keys arrive as key
 // records rather than as terminal sequences. The console's own mode comes
-// back when the object goes.
+// back when the object goes, and also when the process is ended meanwhile by
+// a console control event.
 class KeyInputMode {
  public:
   explicit KeyInputMode(HANDLE consoleInput);

@@ -1,10 +1,11 @@
+#include "console/windows.hpp"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
-
-#include "console/windows.hpp"
 
 namespace cuepick {
 namespace {
@@ -82,6 +83,109 @@ TEST(Utf8Conversion, RefusesInvalidText) {
   EXPECT_EQ(wideFromUtf8("\xc3"), std::nullopt);
   const wchar_t loneSurrogate[] = {L'a', static_cast<wchar_t>(0xD800), L'b'};
   EXPECT_EQ(utf8FromWide(std::wstring_view(loneSurrogate, 3)), std::nullopt);
+}
+
+// A console that hands out one chunk of UTF-16 per read, then nothing.
+ConsoleUnitsRead unitsFromChunks(std::vector<std::wstring> chunks) {
+  return [chunks = std::move(chunks),
+          next = std::size_t{0}](std::span<wchar_t> units) mutable -> std::size_t {
+    if (next == chunks.size()) {
+      return 0;
+    }
+    const std::wstring& chunk = chunks[next++];
+    std::copy(chunk.begin(), chunk.end(), units.begin());
+    return chunk.size();
+  };
+}
+
+// What the fill hands on up to each of its ends of input, until the console
+// has nothing more.
+std::vector<std::string> bytesBetweenEnds(TokenReader::Fill fill, std::size_t bufferSize) {
+  std::vector<unsigned char> buffer(bufferSize);
+  std::vector<std::string> pieces(1);
+  for (int emptyPieces = 0; emptyPieces < 2;) {
+    const std::size_t got = fill(buffer);
+    if (got == 0) {
+      emptyPieces = pieces.back().empty() ? emptyPieces + 1 : 0;
+      pieces.emplace_back();
+      continue;
+    }
+    pieces.back().append(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got));
+  }
+  // The ends of the used-up console are not the line's business.
+  while (!pieces.empty() && pieces.back().empty()) {
+    pieces.pop_back();
+  }
+  return pieces;
+}
+
+TEST(ConsoleLineFill, HandsOnTypedTextAsUtf8AndEndsTheInputAtCtrlZ) {
+  struct Case {
+    const char* what;
+    std::vector<std::wstring> reads;
+    std::vector<std::string> pieces;  // the bytes up to each end of input
+  };
+  const Case cases[] = {
+      {"ASCII", {L"1f\r\n"}, {"1f\r\n"}},
+      {"beyond ASCII", {L"\u00e9 \u20ac \u65e5\r\n"}, {"\xC3\xA9 \xE2\x82\xAC \xE6\x97\xA5\r\n"}},
+      {"a pair split across reads", {L"\xD83C", L"\xDFB5\r\n"}, {"\xF0\x9F\x8E\xB5\r\n"}},
+      {"a half without its partner",
+       {L"\xDFB5"
+        L"7\r\n"},
+       {"\xEF\xBF\xBD"
+        "7\r\n"}},
+      {"Ctrl+Z alone on a line", {L"\x1a\r\n", L"2b\r\n"}, {"", "2b\r\n"}},
+      {"Ctrl+Z takes its line with it",
+       {L"\x1a"
+        L"1f\r\n",
+        L"2b\r\n"},
+       {"", "2b\r\n"}},
+      {"Ctrl+Z after the first line of a read", {L"1f\r\n\x1a\r\n3c\r\n"}, {"1f\r\n", "3c\r\n"}},
+      {"Ctrl+Z within a line is data", {L"1\x1a\r\n"}, {"1\x1a\r\n"}},
+      {"Ctrl+Z after a blank is data", {L" \x1a\r\n"}, {" \x1a\r\n"}},
+      {"Ctrl+Z where a long line goes on", {L"12", L"\x1a\r\n"}, {"12\x1a\r\n"}},
+  };
+  for (const std::size_t bufferSize : {1, 4096}) {
+    for (const Case& c : cases) {
+      EXPECT_EQ(bytesBetweenEnds(consoleLineFill(unitsFromChunks(c.reads)), bufferSize), c.pieces)
+          << c.what << ", buffer of " << bufferSize;
+    }
+  }
+}
+
+TEST(KeyInputMode, TheControlHandlerGivesTheConsoleItsModeBack) {
+  const Handle input(CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                 nullptr));
+  DWORD own = 0;
+  if (!input.valid() || GetConsoleMode(input.get(), &own) == FALSE) {
+    GTEST_SKIP() << "the test runs without a console";
+  }
+  const auto mode = [&input] {
+    DWORD now = 0;
+    GetConsoleMode(input.get(), &now);
+    return now;
+  };
+  // The system calls the handler on a thread of its own.
+  const auto controlEvent = [](DWORD event) {
+    BOOL handled = TRUE;
+    std::thread([&handled, event] { handled = restoreConsoleModeOnControlEvent(event); }).join();
+    return handled;
+  };
+  {
+    const KeyInputMode keyMode(input.get());
+    ASSERT_TRUE(keyMode.active());
+    ASSERT_NE(mode(), own);
+    // FALSE: the default action, ending the process, follows.
+    EXPECT_EQ(controlEvent(CTRL_BREAK_EVENT), FALSE);
+    EXPECT_EQ(mode(), own);
+  }
+  // With no key being read the handler leaves the console alone.
+  const DWORD other = own ^ ENABLE_ECHO_INPUT;
+  ASSERT_NE(SetConsoleMode(input.get(), other), FALSE);
+  EXPECT_EQ(controlEvent(CTRL_CLOSE_EVENT), FALSE);
+  EXPECT_EQ(mode(), other);
+  SetConsoleMode(input.get(), own);
 }
 
 // A directory of its own in the temporary folder, removed with what it holds.
@@ -210,6 +314,20 @@ TEST(WindowsRomImage, LeavesOtherProgramsReadingAndWriting) {
   ASSERT_TRUE(other.valid());
   ASSERT_TRUE(rom->writeByte(1, 'X'));
   EXPECT_EQ(contentOf(path), "aXcd");
+}
+
+TEST(WindowsRomImage, LetsOtherProgramsRenameAndDeleteTheOpenFile) {
+  TemporaryFolder folder;
+  const std::wstring path = folder.file(L"rom.smc", "abcd");
+  const std::wstring renamed = folder.path() + L"\\renamed.smc";
+  const std::unique_ptr<RomImage> rom = openRomImage(utf8(path));
+  ASSERT_NE(rom, nullptr);
+
+  ASSERT_NE(MoveFileExW(path.c_str(), renamed.c_str(), 0), FALSE) << "error " << GetLastError();
+  // The open file is the renamed one.
+  ASSERT_TRUE(rom->writeByte(2, 'Y'));
+  EXPECT_EQ(contentOf(renamed), "abYd");
+  EXPECT_NE(DeleteFileW(renamed.c_str()), FALSE) << "error " << GetLastError();
 }
 
 }  // namespace

@@ -156,10 +156,53 @@ INSTANTIATE_TEST_SUITE_P(
                                     "\xa0"
                                     "1\n",
                                     0x01},
-                      FileEntryCase{"bytes_ff_fe", "\xff\xfe", 0xEE},
+                      // What looks like a byte-order mark after the first byte, or
+                      // a mark the input does not complete, is data.
+                      FileEntryCase{"bytes_ff_fe_after_a_blank", " \xff\xfe", 0xEE},
+                      FileEntryCase{"utf8_mark_after_a_digit", "1\xef\xbb\xbf\n", 0xFF},
+                      FileEntryCase{"start_of_a_utf8_mark_only", "\xef\xbb", 0xAB},
                       FileEntryCase{"every_white_space_first", "\t\n\v\f\r 3c", 0x3C},
                       FileEntryCase{"no_line_end", "9", 0x90}),
     byCaseName);
+
+struct MarkedFileCase {
+  const char* name;
+  std::string input;
+};
+
+class MarkedEntriesFileE2e : public ::testing::TestWithParam<MarkedFileCase> {};
+
+// Files written on Windows: a UTF-8 mark (Notepad), UTF-16 with a mark
+// (PowerShell's echo), CR LF line ends.
+TEST_P(MarkedEntriesFileE2e, EntriesAfterAByteOrderMarkGiveTheirBytes) {
+  const ScratchFolder folder;
+  const std::string rom = folder.create("rom.smc", romContents());
+  const std::string input = folder.create("entries.txt", GetParam().input);
+  PtySession session({.arguments = {rom}, .standardInputFile = input});
+
+  ASSERT_TRUE(awaitsMenuKey(session));
+  ASSERT_TRUE(pressKey(session, "c"));
+  ASSERT_TRUE(pressKey(session, "a"));
+  ASSERT_TRUE(pressKey(session, "b"));
+  EXPECT_EQ(session.screen().text(), std::string(kNoEntry) + "\n" + kMenuOnScreen);
+  ASSERT_TRUE(quitWithZ(session));
+  EXPECT_TRUE(
+      sameBytes(readFile(rom), withByte(withByte(romContents(), kSlotC, 0x1F), kSlotA, 0x2B)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Marks, MarkedEntriesFileE2e,
+                         ::testing::Values(MarkedFileCase{"utf8",
+                                                          "\xef\xbb\xbf"
+                                                          "1f\r\n2b\r\n"},
+                                           MarkedFileCase{"utf16le", std::string("\xff\xfe"
+                                                                                 "1\0f\0\r\0\n\0"
+                                                                                 "2\0b\0\r\0\n\0",
+                                                                                 18)},
+                                           MarkedFileCase{"utf16be", std::string("\xfe\xff"
+                                                                                 "\0001\0f\0\r\0\n"
+                                                                                 "\0002\0b\0\r\0\n",
+                                                                                 18)}),
+                         byCaseName);
 
 TEST(RomSizeE2e, FileShorterThanTheOffsetGrowsToOffsetPlusOne) {
   const ScratchFolder folder;

@@ -3,16 +3,20 @@
 # terminal: keys are typed into it with send-keys and the screen is read back
 # with capture-pane, as a user would see it.
 #
-# Usage: wine_console_test.sh CUEPICK_EXE WINE_PREFIX CASE
+# Usage: wine_console_test.sh CUEPICK_EXE WINE_PREFIX CASE [UNIT_TESTS_EXE]
 #
 # Not checked here: Ctrl+C at the menu. Under Wine, Ctrl+C in the terminal
 # ends the process whatever the console mode says, so the key never reaches
 # the program; on Windows it arrives as the character 3 (see the unit tests).
+# Nor Ctrl+Break or closing the console window while a key is read: a tmux
+# pane can send neither to Wine's console. The console control handler that
+# restores the console mode then is run by the unit tests, in a console here.
 set -euo pipefail
 
 exe=$1
 export WINEPREFIX=$2
 case_name=$3
+unit_tests=${4:-}
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES='mscoree,mshtml='
 # Wine takes the arguments in the locale's encoding: non-ASCII names need UTF-8.
@@ -241,6 +245,112 @@ $menu"
     keys q
     expect_status 0
     expect_changed rom.smc "129788=3c"
+    ;;
+
+  marked_entries_files)
+    # Entries files as Windows editors write them: UTF-16LE with a mark (what
+    # Windows PowerShell 5 makes of `echo 1f > entries.txt`) and UTF-8 with a
+    # mark (Notepad), both with CR LF line ends.
+    printf '\xff\xfe1\0f\0\r\0\n\0002\0b\0\r\0\n\0' >utf16le.txt
+    printf '\xef\xbb\xbf1f\r\n2b\r\n' >utf8.txt
+    for entries in utf16le.txt utf8.txt; do
+      make_rom rom.smc
+      start "wine cmd /c \"cuepick.exe rom.smc < $entries\""
+      wait_for_text "Z) QUIT PROGRAM"
+      keys c
+      wait_until "the menu on a cleared screen" first_line_is "Choose what to alter by typing its letter."
+      keys a
+      a_is_written() { [[ "$(changed_bytes rom.smc)" == $'318923=2b\n319022=1f' ]]; }
+      wait_until "the second entry of $entries at A" a_is_written
+      keys d
+      wait_for_text "No music number was entered; nothing was written."
+      keys z
+      wait_for_text "$quit_text"
+      keys q
+      expect_status 0
+      expect_changed rom.smc $'318923=2b\n319022=1f'
+    done
+    ;;
+
+  typed_beyond_ascii)
+    # Typed characters reach the entry as their UTF-8 bytes whatever the
+    # console's code page: é gives 0xD9 (C3 A9), € 0xA2 (E2 82), 日 0xF7
+    # (E6 97), as on a UTF-8 terminal elsewhere.
+    for page in 437 65001; do
+      make_rom rom.smc
+      start "wine cmd /c \"chcp $page > nul & cuepick.exe rom.smc\""
+      wait_for_text "Z) QUIT PROGRAM"
+      expected=""
+      for entry in "c é 319022=d9" "a € 318923=a2" "b 日 62713=f7"; do
+        read -r letter typed change <<<"$entry"
+        keys "$letter"
+        wait_for_text "Enter the hex number of the music you want."
+        keys "$typed" Enter
+        expected=$(printf '%s\n' $expected "$change" | sort -t= -k1,1n | sed '/^$/d')
+        is_written() { [[ "$(changed_bytes rom.smc)" == "$expected" ]]; }
+        wait_until "$typed under code page $page" is_written
+      done
+      keys z
+      wait_for_text "$quit_text"
+      keys q
+      expect_status 0
+    done
+    ;;
+
+  ctrl_z_at_prompt)
+    # Ctrl+Z, then Enter, at the start of the line ends the input. The pane's
+    # terminal must pass the key on instead of stopping Wine with it.
+    make_rom rom.smc
+    start "stty susp undef; wine cuepick.exe rom.smc"
+    wait_for_text "Z) QUIT PROGRAM"
+    keys c
+    wait_for_text "Enter the hex number of the music you want."
+    keys C-z Enter
+    wait_for_text "No music number was entered; nothing was written."
+    expect_screen_top "No music number was entered; nothing was written.
+$menu"
+    expect_changed rom.smc ""
+    # The console goes on after it. Ctrl+Z within a line is data: 2, then
+    # 0x1A, give 0x3A.
+    keys c
+    wait_for_text "Enter the hex number of the music you want."
+    keys 2 C-z Enter
+    wait_until "the menu on a cleared screen" first_line_is "Choose what to alter by typing its letter."
+    expect_changed rom.smc "319022=3a"
+    keys z
+    wait_for_text "$quit_text"
+    keys q
+    expect_status 0
+    expect_changed rom.smc "319022=3a"
+    ;;
+
+  rename_open_rom)
+    # Another program renames the ROM image while cuepick holds it open; the
+    # next patch goes to the renamed file.
+    make_rom rom.smc
+    start "wine cuepick.exe rom.smc"
+    wait_for_text "Z) QUIT PROGRAM"
+    wine cmd /c move rom.smc renamed.smc </dev/null >move.txt 2>&1 ||
+      fail "move failed: $(cat move.txt)"
+    [[ -f renamed.smc && ! -e rom.smc ]] || fail "the file was not renamed: $(cat move.txt)"
+    mv rom.smc.orig renamed.smc.orig
+    keys c
+    wait_for_text "Enter the hex number of the music you want."
+    keys 1f Enter
+    wait_until "the menu on a cleared screen" first_line_is "Choose what to alter by typing its letter."
+    expect_changed renamed.smc "319022=1f"
+    keys z
+    wait_for_text "$quit_text"
+    keys q
+    expect_status 0
+    ;;
+
+  console_unit_tests)
+    # The unit tests that need a console, which they skip without one.
+    start "wine '$unit_tests' --gtest_filter='KeyInputMode.*' > unit.txt 2>&1"
+    expect_status 0
+    grep -qF '[  PASSED  ] 1 test.' unit.txt || fail "unit tests: $(cat unit.txt)"
+    if grep -qF SKIPPED unit.txt; then fail "unit tests skipped: $(cat unit.txt)"; fi
     ;;
 
   failed_write)

@@ -1,0 +1,37 @@
+#pragma once
+
+// Standard input turned into the bytes the token reader splits: files that
+// begin with a byte-order mark, and UTF-16 text from a console, arrive as
+// the UTF-8 bytes the same keys give on a UTF-8 terminal.
+
+#include <vector>
+
+#include "token_reader.hpp"
+
+namespace cuepick {
+
+// Turns UTF-16 code units into UTF-8, one unit at a time, so that the two
+// halves of a surrogate pair may arrive in different reads. A half without
+// its partner becomes U+FFFD, the replacement character, as decoders do.
+class Utf16ToUtf8 {
+ public:
+  // Appends what `unit` completes to `utf8`; nothing for a first half.
+  void put(char16_t unit, std::vector<unsigned char>& utf8);
+  // The text ends here: a first half still waiting becomes U+FFFD.
+  void finish(std::vector<unsigned char>& utf8);
+
+ private:
+  char16_t firstHalf_ = 0;
+};
+
+// The bytes of `source` with a byte-order mark at the very start of the
+// stream understood: EF BB BF (UTF-8) is dropped; FF FE and FE FF (UTF-16,
+// little and big endian) are dropped and the rest is read as UTF-16 and
+// handed on as UTF-8, an odd last byte as U+FFFD. Without a mark, and for
+// anything that looks like one further on, the bytes pass unchanged. A
+// stream that ends inside what could have become a mark ("EF BB", "FF")
+// hands those bytes on as data. Every end of `source` is passed on, after
+// the bytes before it, so a terminal can go on after an end-of-file key.
+TokenReader::Fill decodingByteOrderMark(TokenReader::Fill source);
+
+}  // namespace cuepick
