@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -158,6 +159,64 @@ TokenReader::Fill standardInputFill(int fd) {
   };
 }
 
+// One positioned write: no seek that could leave the byte elsewhere, and no
+// user-space buffer, so the byte is with the system when this returns.
+bool writeByteAt(int fd, std::uint32_t offset, std::uint8_t value) {
+  for (;;) {
+    const ssize_t written = pwrite(fd, &value, 1, static_cast<off_t>(offset));
+    if (written == 1) {
+      return true;
+    }
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    return false;
+  }
+}
+
+// The call that takes the file's data from the system's cache to the storage
+// device, and with them what is needed to read them back (the size), but not
+// the timestamps.
+int syncData(int fd) {
+#if defined(__APPLE__)
+  // fsync there leaves the data in the drive's own cache; F_FULLFSYNC flushes
+  // that too. File systems that cannot do it (network shares, some external
+  // drives) refuse it as unsupported; fsync is the most they offer.
+  if (fcntl(fd, F_FULLFSYNC) == 0) {
+    return 0;
+  }
+  if (errno != ENOTSUP && errno != EINVAL && errno != ENOTTY) {
+    return -1;
+  }
+  return fsync(fd);
+#elif defined(__linux__)
+  return fdatasync(fd);
+#else
+  return fsync(fd);
+#endif
+}
+
+// A device or pipe given as the image keeps no data that could be synced and
+// refuses the call; only a file can lose a byte that was not synced.
+bool nothingToSync(int fd, int syncError) {
+  struct stat file {};
+  return (syncError == EINVAL || syncError == ENOTSUP) && fstat(fd, &file) == 0 &&
+         !S_ISREG(file.st_mode);
+}
+
+// Returns once the byte is on the storage, so that pulling the plug after the
+// menu is back cannot lose it; false when that is not known.
+bool forceToStorage(int fd) {
+  for (;;) {
+    if (syncData(fd) == 0) {
+      return true;
+    }
+    if (errno != EINTR) {
+      return nothingToSync(fd, errno);
+    }
+  }
+}
+
 }  // namespace
 
 FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
@@ -275,18 +334,7 @@ std::optional<HexEntry> PosixConsole::readToken() {
 }
 
 bool PosixRomImage::writeByte(std::uint32_t offset, std::uint8_t value) {
-  // One positioned write: no seek that could leave the byte elsewhere, and
-  // no user-space buffer, so the byte is with the system when this returns.
-  for (;;) {
-    const ssize_t written = pwrite(file_.get(), &value, 1, static_cast<off_t>(offset));
-    if (written == 1) {
-      return true;
-    }
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    return false;
-  }
+  return writeByteAt(file_.get(), offset, value) && forceToStorage(file_.get());
 }
 
 void prepareProcess() {
