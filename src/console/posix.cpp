@@ -217,6 +217,17 @@ bool forceToStorage(int fd) {
   }
 }
 
+// Console text goes to descriptors 0, 1 and 2 whatever they are. One of them
+// closed at start, with no /dev/null to fill it, would be the next open
+// file's number: the terminal and the ROM image are moved above them.
+FileDescriptor aboveStandardDescriptors(FileDescriptor fd) {
+  if (!fd.valid() || fd.get() > STDERR_FILENO) {
+    return fd;
+  }
+  // The descriptor at the low number is closed when `fd` goes.
+  return FileDescriptor(fcntl(fd.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+}
+
 }  // namespace
 
 FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
@@ -338,8 +349,9 @@ bool PosixRomImage::writeByte(std::uint32_t offset, std::uint8_t value) {
 }
 
 void prepareProcess() {
-  // A closed standard descriptor would be handed to the ROM image, which would
-  // then receive the menu text.
+  // A closed standard descriptor is filled, so that writing to it is
+  // harmless. The console and the ROM image do not rely on it: they never
+  // take those numbers (aboveStandardDescriptors).
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
       const int null = open("/dev/null", O_RDWR);
@@ -376,14 +388,16 @@ std::vector<std::string> commandLineArguments(int argc, char** argv) {
 }
 
 std::unique_ptr<Console> openConsole() {
-  FileDescriptor terminal(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+  FileDescriptor terminal =
+      aboveStandardDescriptors(FileDescriptor(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)));
   return std::make_unique<PosixConsole>(std::move(terminal), STDIN_FILENO, STDOUT_FILENO,
                                         STDERR_FILENO);
 }
 
 std::unique_ptr<RomImage> openRomImage(const std::string& path) {
   // No O_CREAT and no O_TRUNC: only an existing file is opened, as it is.
-  FileDescriptor file(open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY));
+  FileDescriptor file =
+      aboveStandardDescriptors(FileDescriptor(open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY)));
   if (!file.valid()) {
     return nullptr;
   }
