@@ -85,6 +85,14 @@ TEST(PosixRomImage, FailedWriteIsReported) {
   EXPECT_FALSE(rom->writeByte(62713, 0x1F));
 }
 
+// /dev/null takes the byte and, having nothing to keep, refuses the sync:
+// that is no failed write.
+TEST(PosixRomImage, DeviceWithNothingToSyncTakesTheByte) {
+  std::unique_ptr<RomImage> rom = openRomImage("/dev/null");
+  ASSERT_NE(rom, nullptr);
+  EXPECT_TRUE(rom->writeByte(62713, 0x1F));
+}
+
 TEST(OpenRomImage, OpensOnlyExistingFilesAsTheyAre) {
   TempDir dir;
   const std::string path = dir.file("rom.smc", {'a', 'b', 'c'});
