@@ -1,10 +1,10 @@
+#include "console/windows.hpp"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "console/windows.hpp"
 
 namespace cuepick {
 namespace {
@@ -181,6 +181,13 @@ TEST(WindowsRomImage, GrowsAShortFileToOnePastTheOffset) {
   EXPECT_EQ(after.substr(0, 3), "abc");
   EXPECT_EQ(after.find_first_not_of('\0', 3), 318923u);
   EXPECT_EQ(after[318923], '\x42');
+}
+
+// NUL takes the byte and, being no file on a disk, has nothing to flush.
+TEST(WindowsRomImage, DeviceWithNothingToFlushTakesTheByte) {
+  const std::unique_ptr<RomImage> rom = openRomImage("NUL");
+  ASSERT_NE(rom, nullptr);
+  EXPECT_TRUE(rom->writeByte(62713, 0x1F));
 }
 
 TEST(WindowsRomImage, OpensOnlyExistingWritableFiles) {
