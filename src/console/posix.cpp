@@ -175,13 +175,13 @@ bool writeByteAt(int fd, std::uint32_t offset, std::uint8_t value) {
 }
 
 // The call that takes the file's data from the system's cache to the storage
-// device, and with them what is needed to read them back (the size), but not
-// the timestamps.
+// device itself. fdatasync leaves out what reading the data back does not
+// need (the timestamps), and costs less for it.
 int syncData(int fd) {
 #if defined(__APPLE__)
   // fsync there leaves the data in the drive's own cache; F_FULLFSYNC flushes
-  // that too. File systems that cannot do it (network shares, some external
-  // drives) refuse it as unsupported; fsync is the most they offer.
+  // that too. A file system that cannot do it refuses it as unsupported, and
+  // fsync is the most it offers.
   if (fcntl(fd, F_FULLFSYNC) == 0) {
     return 0;
   }
@@ -196,8 +196,9 @@ int syncData(int fd) {
 #endif
 }
 
-// A device or pipe given as the image keeps no data that could be synced and
-// refuses the call; only a file can lose a byte that was not synced.
+// A character device given as the image (/dev/null, say) keeps no data that
+// could be synced and refuses the call; only a file can lose a byte that was
+// not synced.
 bool nothingToSync(int fd, int syncError) {
   struct stat file {};
   return (syncError == EINVAL || syncError == ENOTSUP) && fstat(fd, &file) == 0 &&
@@ -349,9 +350,9 @@ bool PosixRomImage::writeByte(std::uint32_t offset, std::uint8_t value) {
 }
 
 void prepareProcess() {
-  // A closed standard descriptor is filled, so that writing to it is
-  // harmless. The console and the ROM image do not rely on it: they never
-  // take those numbers (aboveStandardDescriptors).
+  // A closed standard descriptor is filled with /dev/null where it can be,
+  // so that nothing opened later takes its number. The terminal and the ROM
+  // image do not rely on it: they are moved above 2 (aboveStandardDescriptors).
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
       const int null = open("/dev/null", O_RDWR);
