@@ -266,8 +266,9 @@ double median(std::vector<double> values) {
   return percentile(std::move(values), 0.5);
 }
 
-// The same patches, each with one `dd bs=1 seek=OFFSET conv=notrunc` run fed
-// its byte through a pipe.
+// The same patches, each with one `dd bs=1 seek=OFFSET conv=notrunc,fdatasync`
+// run fed its byte through a pipe: like cuepick, dd has the byte on the disk
+// before it ends.
 double ddMicros(const std::string& rom, std::size_t patches) {
   const auto start = Clock::now();
   for (std::size_t i = 0; i < patches; ++i) {
@@ -281,8 +282,12 @@ double ddMicros(const std::string& rom, std::size_t patches) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], STDIN_FILENO);
-    std::vector<std::string> argv{
-        "dd", "of=" + rom, "bs=1", "seek=" + std::to_string(offset), "conv=notrunc", "status=none"};
+    std::vector<std::string> argv{"dd",
+                                  "of=" + rom,
+                                  "bs=1",
+                                  "seek=" + std::to_string(offset),
+                                  "conv=notrunc,fdatasync",
+                                  "status=none"};
     std::vector<char*> args;
     for (std::string& arg : argv) {
       args.push_back(arg.data());
@@ -425,6 +430,7 @@ std::string readFile(const std::string& path) {
 
 struct RomCalls {
   std::size_t writes = 0;
+  std::size_t syncs = 0;
   std::size_t reads = 0;
   std::size_t others = 0;  // any other call on the descriptor after the open
   std::size_t all = 0;     // every system call of the process after the open
@@ -462,6 +468,8 @@ RomCalls romCallsFromTrace(const std::string& trace, const std::string& rom) {
     }
     if (name.find("write") != std::string::npos) {
       ++calls.writes;
+    } else if (name.find("sync") != std::string::npos) {
+      ++calls.syncs;
     } else if (name.find("read") != std::string::npos) {
       ++calls.reads;
     } else {
@@ -499,8 +507,13 @@ void makeRom(const std::string& path, off_t size) {
 
 // The floor of the figures above: the same dialogue through the same
 // terminal by a program that does nothing else (key in the key mode, line
-// in the line mode, the texts cuepick shows), patching nothing.
-int idleDialogue() {
+// in the line mode, the texts cuepick shows), patching nothing but writing
+// and syncing one byte of `scratchPath` per entry, as each patch costs.
+int idleDialogue(const char* scratchPath) {
+  const int scratch = open(scratchPath, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (scratch < 0) {
+    return 1;
+  }
   termios own{};
   if (tcgetattr(STDIN_FILENO, &own) != 0) {
     return 1;
@@ -538,7 +551,8 @@ int idleDialogue() {
       return 1;
     }
     std::array<char, 256> line{};
-    if (read(STDIN_FILENO, line.data(), line.size()) <= 0) {
+    if (read(STDIN_FILENO, line.data(), line.size()) <= 0 ||
+        pwrite(scratch, line.data(), 1, 0) != 1 || fdatasync(scratch) != 0) {
       return 1;
     }
     next = cleared;
@@ -618,17 +632,20 @@ int run(const Options& options) {
 
   if (!options.shortMode) {
     const SessionTimes session = runSession({options.cuepick, romPath}, romPath, options.patches);
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const SessionTimes idle = runSession({self, "--idle-dialogue", (scratch / "idle.bin").string()},
+                                         romPath, options.patches, false);
+    // Each patch waits for its byte to reach the disk, which costs what the
+    // disk takes: the targets are what cuepick adds to the floor that syncs too.
     const double med = median(session.turnaroundMicros);
     const double p99 = percentile(session.turnaroundMicros, 0.99);
+    const double idleMed = median(idle.turnaroundMicros);
+    const double idleP99 = percentile(idle.turnaroundMicros, 0.99);
     report("per-patch turnaround, 4 MiB ROM",
-           "median " + fixed(med, 0) + " us, p99 " + fixed(p99, 0) + " us", "<= 200 us, 1 ms",
-           med <= 200 && p99 <= 1000);
-
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const SessionTimes idle =
-        runSession({self, "--idle-dialogue"}, romPath, options.patches, false);
-    report("  floor: the dialogue doing nothing",
-           "median " + fixed(median(idle.turnaroundMicros), 0) + " us, session " +
+           "median " + fixed(med, 0) + " us, p99 " + fixed(p99, 0) + " us", "floor+200 us, 1 ms",
+           med <= idleMed + 200 && p99 <= idleP99 + 1000);
+    report("  floor: the dialogue, a byte synced",
+           "median " + fixed(idleMed, 0) + " us, p99 " + fixed(idleP99, 0) + " us, session " +
                fixed(idle.wholeSessionMicros / 1000, 1) + " ms",
            "", true);
 
@@ -688,18 +705,20 @@ int run(const Options& options) {
                options.patches);
     const RomCalls calls = romCallsFromTrace(readFile(trace), romPath);
     const double n = static_cast<double>(options.patches);
-    const bool met = calls.writes == options.patches && calls.reads == 0 && calls.others == 0;
+    const bool met = calls.writes == options.patches && calls.syncs == options.patches &&
+                     calls.reads == 0 && calls.others == 0;
     exactMet = exactMet && met;
     report("system calls on the ROM per patch",
-           fixed(calls.writes / n, 2) + " writes, " + fixed(calls.reads / n, 2) + " reads, " +
-               fixed(calls.others / n, 2) + " other (" + calls.names + ")",
-           "1 write, 0 reads", met);
+           fixed(calls.writes / n, 2) + " writes, " + fixed(calls.syncs / n, 2) + " syncs, " +
+               fixed(calls.reads / n, 2) + " reads, " + fixed(calls.others / n, 2) + " other (" +
+               calls.names + ")",
+           "1 write, 1 sync, 0 reads", met);
     report("system calls per patch, in all", fixed(calls.all / n, 1) + " (menu, prompt, keys)", "",
            true);
   } else {
     exactMet = false;
-    report("system calls on the ROM per patch", "strace is not installed", "1 write, 0 reads",
-           false);
+    report("system calls on the ROM per patch", "strace is not installed",
+           "1 write, 1 sync, 0 reads", false);
   }
 
   if (const auto timeProgram = findProgram("time", {"/usr/bin/time"})) {
@@ -732,8 +751,8 @@ int run(const Options& options) {
 int main(int argc, char** argv) {
   // A program that ends while we write to its terminal must not end us too.
   signal(SIGPIPE, SIG_IGN);
-  if (argc == 2 && std::string_view(argv[1]) == "--idle-dialogue") {
-    return idleDialogue();
+  if (argc == 3 && std::string_view(argv[1]) == "--idle-dialogue") {
+    return idleDialogue(argv[2]);
   }
   try {
     return run(parseOptions(argc, argv));

@@ -61,9 +61,9 @@ class RomImage {
  public:
   virtual ~RomImage() = default;
 
-  // Writes `value` at the absolute `offset` and hands it to the operating
-  // system before returning; false when the byte may not be in the file.
-  // Never writes anywhere else.
+  // Writes `value` at the absolute `offset` and has the operating system put
+  // it on the storage device before returning; false when the byte may not
+  // be in the file or not yet on the storage. Never writes anywhere else.
   virtual bool writeByte(std::uint32_t offset, std::uint8_t value) = 0;
 };
 

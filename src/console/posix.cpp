@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -160,6 +161,76 @@ TokenReader::Fill standardInputFill(int fd) {
   };
 }
 
+// One positioned write: no seek that could leave the byte elsewhere, and no
+// user-space buffer, so the byte is with the system when this returns.
+bool writeByteAt(int fd, std::uint32_t offset, std::uint8_t value) {
+  for (;;) {
+    const ssize_t written = pwrite(fd, &value, 1, static_cast<off_t>(offset));
+    if (written == 1) {
+      return true;
+    }
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    return false;
+  }
+}
+
+// The call that takes the file's data from the system's cache to the storage
+// device itself. fdatasync leaves out what reading the data back does not
+// need (the timestamps), and costs less for it.
+int syncData(int fd) {
+#if defined(__APPLE__)
+  // fsync there leaves the data in the drive's own cache; F_FULLFSYNC flushes
+  // that too. A file system that cannot do it refuses it as unsupported, and
+  // fsync is the most it offers.
+  if (fcntl(fd, F_FULLFSYNC) == 0) {
+    return 0;
+  }
+  if (errno != ENOTSUP && errno != EINVAL && errno != ENOTTY) {
+    return -1;
+  }
+  return fsync(fd);
+#elif defined(__linux__)
+  return fdatasync(fd);
+#else
+  return fsync(fd);
+#endif
+}
+
+// A character device given as the image (/dev/null, say) keeps no data that
+// could be synced and refuses the call; only a file can lose a byte that was
+// not synced.
+bool nothingToSync(int fd, int syncError) {
+  struct stat file {};
+  return (syncError == EINVAL || syncError == ENOTSUP) && fstat(fd, &file) == 0 &&
+         !S_ISREG(file.st_mode);
+}
+
+// Returns once the byte is on the storage, so that pulling the plug after the
+// menu is back cannot lose it; false when that is not known.
+bool forceToStorage(int fd) {
+  for (;;) {
+    if (syncData(fd) == 0) {
+      return true;
+    }
+    if (errno != EINTR) {
+      return nothingToSync(fd, errno);
+    }
+  }
+}
+
+// Console text goes to descriptors 0, 1 and 2 whatever they are. One of them
+// closed at start, with no /dev/null to fill it, would be the next open
+// file's number: the terminal and the ROM image are moved above them.
+FileDescriptor aboveStandardDescriptors(FileDescriptor fd) {
+  if (!fd.valid() || fd.get() > STDERR_FILENO) {
+    return fd;
+  }
+  // The descriptor at the low number is closed when `fd` goes.
+  return FileDescriptor(fcntl(fd.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+}
+
 }  // namespace
 
 FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
@@ -277,23 +348,13 @@ std::optional<HexEntry> PosixConsole::readToken() {
 }
 
 bool PosixRomImage::writeByte(std::uint32_t offset, std::uint8_t value) {
-  // One positioned write: no seek that could leave the byte elsewhere, and
-  // no user-space buffer, so the byte is with the system when this returns.
-  for (;;) {
-    const ssize_t written = pwrite(file_.get(), &value, 1, static_cast<off_t>(offset));
-    if (written == 1) {
-      return true;
-    }
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    return false;
-  }
+  return writeByteAt(file_.get(), offset, value) && forceToStorage(file_.get());
 }
 
 void prepareProcess() {
-  // A closed standard descriptor would be handed to the ROM image, which would
-  // then receive the menu text.
+  // A closed standard descriptor is filled with /dev/null where it can be,
+  // so that nothing opened later takes its number. The terminal and the ROM
+  // image do not rely on it: they are moved above 2 (aboveStandardDescriptors).
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
       const int null = open("/dev/null", O_RDWR);
@@ -330,14 +391,16 @@ std::vector<std::string> commandLineArguments(int argc, char** argv) {
 }
 
 std::unique_ptr<Console> openConsole() {
-  FileDescriptor terminal(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+  FileDescriptor terminal =
+      aboveStandardDescriptors(FileDescriptor(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)));
   return std::make_unique<PosixConsole>(std::move(terminal), STDIN_FILENO, STDOUT_FILENO,
                                         STDERR_FILENO);
 }
 
 std::unique_ptr<RomImage> openRomImage(const std::string& path) {
   // No O_CREAT and no O_TRUNC: only an existing file is opened, as it is.
-  FileDescriptor file(open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY));
+  FileDescriptor file =
+      aboveStandardDescriptors(FileDescriptor(open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY)));
   if (!file.valid()) {
     return nullptr;
   }

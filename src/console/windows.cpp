@@ -366,7 +366,13 @@ bool WindowsRomImage::writeByte(std::uint32_t offset, std::uint8_t value) {
   at.Offset = offset;
   at.OffsetHigh = 0;
   DWORD written = 0;
-  return WriteFile(file_.get(), &value, 1, &written, &at) != FALSE && written == 1;
+  if (WriteFile(file_.get(), &value, 1, &written, &at) == FALSE || written != 1) {
+    return false;
+  }
+  // On the storage before the menu comes back, so that switching off right
+  // after a patch cannot lose it. A device given as the image (NUL, say)
+  // holds nothing to flush and may refuse; only a file on a disk counts.
+  return FlushFileBuffers(file_.get()) != FALSE || GetFileType(file_.get()) != FILE_TYPE_DISK;
 }
 
 void prepareProcess() {

@@ -85,6 +85,14 @@ TEST(PosixRomImage, FailedWriteIsReported) {
   EXPECT_FALSE(rom->writeByte(62713, 0x1F));
 }
 
+// /dev/null takes the byte and, having nothing to keep, refuses the sync:
+// that is no failed write.
+TEST(PosixRomImage, DeviceWithNothingToSyncTakesTheByte) {
+  std::unique_ptr<RomImage> rom = openRomImage("/dev/null");
+  ASSERT_NE(rom, nullptr);
+  EXPECT_TRUE(rom->writeByte(62713, 0x1F));
+}
+
 TEST(OpenRomImage, OpensOnlyExistingFilesAsTheyAre) {
   TempDir dir;
   const std::string path = dir.file("rom.smc", {'a', 'b', 'c'});
@@ -113,6 +121,31 @@ TEST(PrepareProcess, ClosedStandardDescriptorIsReopenedOnDevNull) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// With 0, 1 and 2 closed and not filled, the next opens would take those
+// numbers, and console text would reach the ROM image.
+TEST(OpenRomImage, NeverTakesAStandardDescriptorNorDoesTheTerminal) {
+  TempDir dir;
+  const std::string path = dir.file("rom.smc", {'a', 'b', 'c'});
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(STDIN_FILENO);
+    close(STDOUT_FILENO);
+    close(STDERR_FILENO);
+    const std::unique_ptr<Console> console = openConsole();
+    const std::unique_ptr<RomImage> rom = openRomImage(path);
+    bool standardStillClosed = true;
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+      standardStillClosed = standardStillClosed && fcntl(fd, F_GETFD) == -1 && errno == EBADF;
+    }
+    _exit(rom != nullptr && rom->writeByte(1, 'X') && standardStillClosed ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(contents(path), (std::vector<char>{'a', 'X', 'c'}));
 }
 
 }  // namespace

@@ -287,6 +287,13 @@ TEST(WindowsRomImage, GrowsAShortFileToOnePastTheOffset) {
   EXPECT_EQ(after[318923], '\x42');
 }
 
+// NUL takes the byte and, being no file on a disk, has nothing to flush.
+TEST(WindowsRomImage, DeviceWithNothingToFlushTakesTheByte) {
+  const std::unique_ptr<RomImage> rom = openRomImage("NUL");
+  ASSERT_NE(rom, nullptr);
+  EXPECT_TRUE(rom->writeByte(62713, 0x1F));
+}
+
 TEST(WindowsRomImage, OpensOnlyExistingWritableFiles) {
   TemporaryFolder folder;
   EXPECT_EQ(openRomImage(utf8(folder.path() + L"\\missing.smc")), nullptr);

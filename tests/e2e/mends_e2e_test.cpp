@@ -156,18 +156,45 @@ INSTANTIATE_TEST_SUITE_P(
                           "hang_up_ignored", {SIGHUP}, ExitStatus{.exited = true, .code = 1}}),
     byCaseName);
 
-TEST(ClosedDescriptorsE2e, RomImageNeverReceivesTheMenuText) {
+struct ClosedDescriptorsCase {
+  const char* name;
+  // /dev/null cannot be opened either (bound over by a file the program may
+  // not read), so the closed descriptors stay closed.
+  bool devNullUnreadable;
+
+  friend std::ostream& operator<<(std::ostream& out, const ClosedDescriptorsCase& c) {
+    return out << c.name;
+  }
+};
+
+class ClosedDescriptorsE2e : public ::testing::TestWithParam<ClosedDescriptorsCase> {};
+
+TEST_P(ClosedDescriptorsE2e, RomImageNeverReceivesTheMenuText) {
   const ScratchFolder folder;
-  const std::string rom = folder.create("rom.smc", romContents());
-  PtySession session({.arguments = {rom}, .closeStandardDescriptors = true});
+  const std::string rom = folder.create("rom.smc", romContents(), 0666);
+  SessionOptions options{.arguments = {rom}, .closeStandardDescriptors = true};
+  if (GetParam().devNullUnreadable) {
+    if (const std::optional<std::string> reason = mountNamespaceUnavailable()) {
+      GTEST_SKIP() << *reason;
+    }
+    options.devNullReplacement = folder.create("unreadable", "", 0);
+    options.dropPrivileges = true;
+  }
+  PtySession session(options);
 
   // Nothing reaches the screen; the keys still come from the terminal: one
-  // unrecognized key, then Z and the key that ends the program.
+  // unrecognized key, a slot (standard input is closed or empty, so no entry
+  // comes), then Z and the key that ends the program.
   ASSERT_TRUE(session.waitForKeyMode());
-  session.type("qzx");
+  session.type("qczx");
   EXPECT_TRUE(exitedWith(session.waitForExit(), 0));
   EXPECT_TRUE(sameBytes(readFile(rom), romContents()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Start, ClosedDescriptorsE2e,
+                         ::testing::Values(ClosedDescriptorsCase{"dev_null_fills_them", false},
+                                           ClosedDescriptorsCase{"dev_null_unreadable", true}),
+                         byCaseName);
 
 class SignalE2e : public ::testing::TestWithParam<int> {};
 

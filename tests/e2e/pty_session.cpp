@@ -7,6 +7,10 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sched.h>
+#include <sys/mount.h>
+#endif
 #if defined(__APPLE__)
 #include <util.h>
 #else
@@ -109,6 +113,24 @@ bool moveTo(int fd, int target) {
   return dup2(fd, target) == target;
 }
 
+// A mount namespace for this process alone, its mounts private so that
+// nothing mounted in it reaches the rest of the system, with
+// `devNullReplacement` (unless null) bound over /dev/null; errno on failure.
+int ownMountNamespace(const char* devNullReplacement) {
+#if defined(__linux__)
+  if (unshare(CLONE_NEWNS) != 0 ||
+      mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      (devNullReplacement != nullptr &&
+       mount(devNullReplacement, "/dev/null", nullptr, MS_BIND, nullptr) != 0)) {
+    return errno;
+  }
+  return 0;
+#else
+  (void)devNullReplacement;
+  return ENOSYS;
+#endif
+}
+
 // Runs in the forked child: only system calls from here on. Every descriptor
 // it opens is closed at exec except those moved to 0, 1 and 2.
 [[noreturn]] void becomeProgram(const SessionOptions& options, const char* binary, int binaryFd,
@@ -122,6 +144,10 @@ bool moveTo(int fd, int target) {
     if (signalNumber != SIGKILL && signalNumber != SIGSTOP) {
       signal(signalNumber, SIG_DFL);
     }
+  }
+
+  if (options.devNullReplacement && ownMountNamespace(options.devNullReplacement->c_str()) != 0) {
+    _exit(kChildSetupFailed);
   }
 
   for (const int signalNumber : options.ignoredSignals) {
@@ -198,6 +224,27 @@ std::string cuepickBinary() {
   return CUEPICK_BINARY_PATH;
 }
 
+std::optional<std::string> mountNamespaceUnavailable() {
+  const pid_t probe = fork();
+  if (probe < 0) {
+    return std::string("fork: ") + std::strerror(errno);
+  }
+  if (probe == 0) {
+    _exit(ownMountNamespace(nullptr));
+  }
+  int status = 0;
+  while (waitpid(probe, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status)) {
+    return "the probe for a mount namespace ended abnormally";
+  }
+  if (WEXITSTATUS(status) != 0) {
+    return std::string("no mount namespace can be made here: ") +
+           std::strerror(WEXITSTATUS(status)) + "; this needs root with CAP_SYS_ADMIN";
+  }
+  return std::nullopt;
+}
+
 bool sameTerminalSettings(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
          a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
@@ -224,6 +271,7 @@ std::vector<std::string> PtySession::programEnvironment(const SessionOptions& op
       environment.emplace_back(entry);
     }
   }
+  environment.insert(environment.end(), options.environment.begin(), options.environment.end());
   if (!preload.empty()) {
     for (std::size_t i = 0; i < preload.size(); ++i) {
       preloadVariable += (i == 0 ? "" : ":") + preload[i];

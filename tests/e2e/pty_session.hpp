@@ -54,12 +54,21 @@ struct SessionOptions {
   // to stand in for system calls; the test's own process never loads them.
   // $CUEPICK_E2E_PRELOAD, when set, is added for every session.
   std::vector<std::string> preloadLibraries{};
+  // Variables added to the program's environment, as NAME=value.
+  std::vector<std::string> environment{};
+  // A file bound over /dev/null in a mount namespace of the program's own,
+  // made before privileges are dropped (see mountNamespaceUnavailable).
+  std::optional<std::string> devNullReplacement{};
   // The program runs as the foreground job of a job-control shell, which
   // prints "job stopped STATUS" when the job stops, waits for a line, brings
   // the job back with fg and prints "job ended STATUS". The session's own
   // process is then the shell.
   bool asShellJob = false;
 };
+
+// Why a session cannot have a mount namespace of its own here (it needs
+// root with CAP_SYS_ADMIN), or nothing when it can.
+std::optional<std::string> mountNamespaceUnavailable();
 
 // Exit statuses of a program that could not be started: the test could not
 // set up its process, or could not run the binary.

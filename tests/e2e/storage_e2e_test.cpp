@@ -1,0 +1,117 @@
+// The patched byte reaches the storage before the menu comes back: the
+// program's writes, syncs and terminal output as a preloaded library records
+// them, and a sync that fails.
+
+#include <cerrno>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e_support.hpp"
+
+namespace cuepick::e2e {
+namespace {
+
+// One line of the storage log: "pwrite 4 1", "fdatasync 4 0", "terminal 1 207".
+struct LoggedCall {
+  std::string call;
+  int fd = -1;
+  long result = 0;
+};
+
+std::vector<LoggedCall> readStorageLog(const std::string& path) {
+  std::istringstream lines(readFile(path));
+  std::vector<LoggedCall> calls;
+  LoggedCall call;
+  while (lines >> call.call >> call.fd >> call.result) {
+    calls.push_back(call);
+  }
+  return calls;
+}
+
+bool isSync(const LoggedCall& call) {
+  return call.call == "fdatasync" || call.call == "fsync";
+}
+
+std::string describe(const std::vector<LoggedCall>& calls) {
+  std::string text;
+  for (const LoggedCall& call : calls) {
+    text += call.call + " " + std::to_string(call.fd) + " " + std::to_string(call.result) + "\n";
+  }
+  return text;
+}
+
+// Empty where the build has no such library.
+constexpr std::string_view kStorageLogLibrary = CUEPICK_STORAGE_LOG_LIBRARY;
+
+// A session with the storage log preloaded.
+class StorageE2e : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (kStorageLogLibrary.empty()) {
+      GTEST_SKIP() << "the storage log is preloaded with LD_PRELOAD, built on Linux only";
+    }
+  }
+
+  SessionOptions options(std::vector<std::string> environment = {}) const {
+    environment.push_back("CUEPICK_STORAGE_LOG=" + log_);
+    return {.arguments = {rom_},
+            .preloadLibraries = {std::string(kStorageLogLibrary)},
+            .environment = environment};
+  }
+
+  const ScratchFolder folder_;
+  const std::string rom_ = folder_.create("rom.smc", romContents());
+  const std::string log_ = folder_.path("storage.log");
+};
+
+// Each patch: its one write, at once the sync of the same descriptor, and only
+// then the cleared screen with the menu.
+TEST_F(StorageE2e, EachPatchIsSyncedAfterItsWriteAndBeforeTheMenuIsDrawn) {
+  PtySession session(options());
+  ASSERT_TRUE(awaitsMenuKey(session));
+  ASSERT_TRUE(patch(session, 'c', "1f\r"));
+  ASSERT_TRUE(patch(session, 'b', "2b\r"));
+  ASSERT_TRUE(quitWithZ(session));
+  std::string expected = withByte(romContents(), kSlotC, 0x1F);
+  expected[kSlotB] = '\x2B';
+  EXPECT_TRUE(sameBytes(readFile(rom_), expected));
+
+  const std::vector<LoggedCall> calls = readStorageLog(log_);
+  std::size_t writes = 0;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    if (calls[i].call != "pwrite") {
+      continue;
+    }
+    ++writes;
+    ASSERT_LT(i + 2, calls.size()) << describe(calls);
+    EXPECT_EQ(calls[i].result, 1) << describe(calls);
+    EXPECT_TRUE(isSync(calls[i + 1]) && calls[i + 1].fd == calls[i].fd && calls[i + 1].result == 0)
+        << "no sync of the ROM image right after its write:\n"
+        << describe(calls);
+    EXPECT_EQ(calls[i + 2].call, "terminal") << describe(calls);
+  }
+  EXPECT_EQ(writes, 2U) << describe(calls);
+}
+
+class FailedSyncE2e : public StorageE2e, public ::testing::WithParamInterface<int> {};
+
+// A sync that fails is a failed write, also with the error a device gives
+// when it has nothing to sync: the image is a file. The program goes on.
+TEST_P(FailedSyncE2e, IsReportedAboveTheMenuAndTheProgramGoesOn) {
+  PtySession session(options({"CUEPICK_FAIL_SYNC=" + std::to_string(GetParam())}));
+  ASSERT_TRUE(awaitsMenuKey(session));
+  ASSERT_TRUE(patch(session, 'c', "1f\r"));
+  EXPECT_EQ(session.screen().text(), std::string(kWriteFailed) + "\n" + kMenuOnScreen);
+  ASSERT_TRUE(pressKey(session, "?"));
+  EXPECT_EQ(session.screen().text(), std::string(kUnrecognized) + "\n" + kMenuOnScreen);
+  EXPECT_TRUE(quitWithZ(session));
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, FailedSyncE2e, ::testing::Values(EIO, EINVAL),
+                         [](const auto& info) {
+                           return std::string(info.param == EIO ? "EIO" : "EINVAL");
+                         });
+
+}  // namespace
+}  // namespace cuepick::e2e
