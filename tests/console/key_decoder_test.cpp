@@ -39,7 +39,12 @@ class ScriptedBytes final : public TerminalBytes {
     while (next_ < script_.size() && script_[next_] < 0) {
       const int paused = -script_[next_];
       if (paused >= left) {
-        script_[next_] = -(paused - left);
+        // What is left of the pause; a pause used up is gone, not a 0 byte.
+        if (paused == left) {
+          ++next_;
+        } else {
+          script_[next_] = -(paused - left);
+        }
         return {Status::Timeout, 0};
       }
       left -= paused;
