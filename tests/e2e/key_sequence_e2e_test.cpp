@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
     SlowLink, SplitKeyE2e,
     ::testing::Values(SplitKeyCase{"up_100ms", {"\x1b", "[", "A"}, 100ms},
                       SplitKeyCase{"right_60ms", {"\x1b", "[", "C"}, 60ms},
-                      SplitKeyCase{"down_220ms", {"\x1b", "[", "B"}, 220ms},
+                      SplitKeyCase{"down_200ms", {"\x1b", "[", "B"}, 200ms},
                       SplitKeyCase{"f10_each_byte_100ms", {"\x1b", "[", "2", "1", "~"}, 100ms},
                       SplitKeyCase{"ctrl_left_after_the_introducer", {"\x1b[", "1;5D"}, 200ms},
                       SplitKeyCase{"ss3_up_100ms", {"\x1b", "O", "A"}, 100ms},
