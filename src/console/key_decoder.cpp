@@ -50,7 +50,7 @@ Key KeyDecoder::next(TerminalBytes& bytes) {
   }
 
   if (first.byte == kEscape) {
-    return escapeSequence(bytes, false);
+    return escapeSequence(bytes);
   }
   if (first.byte == kControlSequenceIntroducer) {
     return controlSequence(bytes, Key::ofByte(first.byte));
@@ -65,31 +65,35 @@ Key KeyDecoder::next(TerminalBytes& bytes) {
 // a control sequence. A byte that comes later only continues a control
 // sequence split by the link; any other byte is a key the person typed after
 // Esc, and Esc is a key of its own.
-Key KeyDecoder::escapeSequence(TerminalBytes& bytes, bool altPrefix) {
-  const Key alone = altPrefix ? Key::other() : Key::ofByte(kEscape);
-  Result r = bytes.followingByte(kSameWriteGap);
-  const bool cameWithEscape = r.status == TerminalBytes::Status::Byte;
-  if (!cameWithEscape) {
-    r = bytes.followingByte(kSlowLinkGap - kSameWriteGap);
-    if (r.status != TerminalBytes::Status::Byte) {
+Key KeyDecoder::escapeSequence(TerminalBytes& bytes) {
+  // Some terminals send Alt+key as Esc before the key's own sequence.
+  bool altPrefix = false;
+  for (;;) {
+    const Key alone = altPrefix ? Key::other() : Key::ofByte(kEscape);
+    Result r = bytes.followingByte(kSameWriteGap);
+    const bool cameWithEscape = r.status == TerminalBytes::Status::Byte;
+    if (!cameWithEscape) {
+      r = bytes.followingByte(kSlowLinkGap - kSameWriteGap);
+      if (r.status != TerminalBytes::Status::Byte) {
+        return alone;
+      }
+    }
+    if (startsControlSequence(r.byte)) {
+      return controlSequence(bytes, Key::other());
+    }
+    if (!cameWithEscape) {
+      pending_ = r.byte;
       return alone;
     }
+    if (r.byte == kEscape && !altPrefix) {
+      altPrefix = true;
+      continue;
+    }
+    if (continuationCount(r.byte) > 0) {
+      utf8Character(bytes, r.byte);
+    }
+    return Key::other();  // Alt with a character
   }
-  if (startsControlSequence(r.byte)) {
-    return controlSequence(bytes, Key::other());
-  }
-  if (!cameWithEscape) {
-    pending_ = r.byte;
-    return alone;
-  }
-  if (r.byte == kEscape && !altPrefix) {
-    // Some terminals send Alt+key as Esc before the key's own sequence.
-    return escapeSequence(bytes, true);
-  }
-  if (continuationCount(r.byte) > 0) {
-    utf8Character(bytes, r.byte);
-  }
-  return Key::other();  // Alt with a character
 }
 
 Key KeyDecoder::controlSequence(TerminalBytes& bytes, Key ifNothingFollows) {

@@ -43,7 +43,7 @@ class KeyDecoder {
  private:
   using Result = TerminalBytes::Result;
 
-  Key escapeSequence(TerminalBytes& bytes, bool altPrefix);
+  Key escapeSequence(TerminalBytes& bytes);
   Key controlSequence(TerminalBytes& bytes, Key ifNothingFollows);
   Key utf8Character(TerminalBytes& bytes, unsigned char lead);
 
