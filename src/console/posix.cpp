@@ -99,8 +99,9 @@ Readiness waitUntilReady(int fd, bool forWriting, int timeoutMillis) {
   return errno == EINTR ? Readiness::Interrupted : Readiness::Failed;
 }
 
-// A read or write on a descriptor that whoever started the program made
-// non-blocking (the flag belongs to the shared open file, so it stays).
+// The descriptor is non-blocking, as whoever started the program may have
+// left it. The flag belongs to the open file they share, so it stays as it is
+// and the read or write waits instead.
 bool wouldBlock(int error) {
   return error == EAGAIN || error == EWOULDBLOCK;
 }
@@ -140,9 +141,9 @@ class TerminalReader final : public TerminalBytes {
     const Clock::time_point deadline = Clock::now() + within;
     for (;;) {
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-      switch (waitUntilReady(
-          fd_, false,
-          static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count())))) {
+      const int leftMillis =
+          static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
+      switch (waitUntilReady(fd_, false, leftMillis)) {
         case Readiness::Ready:
           return readOne();
         case Readiness::TimedOut:
