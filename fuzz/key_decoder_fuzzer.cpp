@@ -1,14 +1,17 @@
 // The key decoder over terminal bytes with pauses at random places.
 //
 // Composed input: a script built from key presses (plain bytes, CSI and SS3
-// sequences, the Linux console's ESC [ [ x, Alt combinations, ESC ESC
-// prefixes, UTF-8 characters, a lone Esc, sequences cut short by a pause),
-// each with the one key it must give; the decoder must give exactly those.
+// sequences in their 7-bit and 8-bit forms, the Linux console's ESC [ [ x,
+// Alt combinations, ESC ESC prefixes, UTF-8 characters, a lone Esc, Esc with
+// a key typed a little later, sequences cut short by a pause), with pauses
+// inside them as a slow link makes them, each with the one key it must give;
+// the decoder must give exactly those.
 // Raw input: arbitrary bytes and pauses; the decoder must end, use every
 // byte, and give a byte key only for a byte that started a key press.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -22,8 +25,16 @@ using cuepick::Key;
 using cuepick::KeyDecoder;
 using cuepick::TerminalBytes;
 
-constexpr int kPause = -1;
+// A script holds bytes and pauses; a pause of n milliseconds is held as -n.
+constexpr int pause(std::chrono::milliseconds length) {
+  return -static_cast<int>(length.count());
+}
+constexpr auto kSameWriteGap = KeyDecoder::kSameWriteGap;
+constexpr auto kSlowLinkGap = KeyDecoder::kSlowLinkGap;
+// Long enough to end any key.
+constexpr int kPause = pause(kSlowLinkGap);
 constexpr unsigned char kEscape = 0x1B;
+constexpr unsigned char kControlSequenceIntroducer = 0x9B;
 
 void require(bool condition) {
   if (!condition) {
@@ -31,8 +42,9 @@ void require(bool condition) {
   }
 }
 
-// Plays back a script; a pause makes a waiting followingByte() time out and
-// is skipped by firstByte(), which waits as long as it takes.
+// Plays back a script on a clock of its own: a waiting followingByte() times
+// out when the pause before the next byte is at least as long as the wait,
+// using up that much of the pause; firstByte() waits as long as it takes.
 class ScriptedBytes final : public TerminalBytes {
  public:
   ScriptedBytes(std::vector<int> script, bool failsAtEnd)
@@ -40,7 +52,7 @@ class ScriptedBytes final : public TerminalBytes {
 
   Result firstByte() override {
     ++firstCalls_;
-    while (next_ < script_.size() && script_[next_] == kPause) {
+    while (next_ < script_.size() && script_[next_] < 0) {
       ++next_;
     }
     if (next_ == script_.size()) {
@@ -51,19 +63,38 @@ class ScriptedBytes final : public TerminalBytes {
     return first;
   }
 
-  Result followingByte() override {
+  Result followingByte(std::chrono::milliseconds within) override {
     ++followingCalls_;
+    int left = static_cast<int>(within.count());
+    while (next_ < script_.size() && script_[next_] < 0) {
+      const int paused = -script_[next_];
+      if (paused >= left) {
+        // What is left of the pause; a pause used up is gone, not a 0 byte.
+        if (paused == left) {
+          ++next_;
+        } else {
+          script_[next_] = -(paused - left);
+        }
+        return {Status::Timeout, 0};
+      }
+      left -= paused;
+      ++next_;
+    }
     if (next_ == script_.size()) {
       return {failsAtEnd_ ? Status::Failed : Status::Timeout, 0};
-    }
-    if (script_[next_] == kPause) {
-      ++next_;
-      return {Status::Timeout, 0};
     }
     return deliver();
   }
 
-  bool exhausted() const { return next_ == script_.size(); }
+  // Nothing but pauses is left.
+  bool exhausted() const {
+    for (std::size_t i = next_; i < script_.size(); ++i) {
+      if (script_[i] >= 0) {
+        return false;
+      }
+    }
+    return true;
+  }
   std::size_t delivered() const { return delivered_; }
   std::size_t firstCalls() const { return firstCalls_; }
   std::size_t followingCalls() const { return followingCalls_; }
@@ -98,35 +129,55 @@ class ScriptBuilder {
 
   void build() {
     while (in_.remaining_bytes() > 0 && expected.size() < 64) {
-      switch (in_.ConsumeIntegralInRange(0, 7)) {
+      switch (in_.ConsumeIntegralInRange(0, 9)) {
         case 0:
           plainByte();
           break;
         case 1:
-          complete({kEscape}, [this] { controlSequence(); });
+          complete([this] {
+            push(kEscape);
+            controlSequence(true);
+          });
           break;
         case 2:
-          complete({kEscape, '[', '['}, [this] { push(in_.ConsumeIntegralInRange(0x40, 0x7E)); });
+          complete([this] {
+            push(kEscape);
+            linuxConsoleKey();
+          });
           break;
         case 3:
-          complete({kEscape}, [this] { altKey(); });
+          complete([this] {
+            push(kEscape);
+            altKey();
+          });
           break;
         case 4:
-          complete({kEscape, kEscape}, [this] {
+          complete([this] {
+            push(kEscape);
+            pushWithin(kEscape, kSameWriteGap);
             if (in_.ConsumeBool()) {
-              controlSequence();
+              controlSequence(true);
             } else {
               altKey();
             }
           });
           break;
         case 5:
-          complete({}, [this] { utf8Character(); });
+          complete([this] { utf8Character(); });
           break;
         case 6:
           push(kEscape);
           script.push_back(kPause);
           expected.push_back(Key::ofByte(kEscape));
+          break;
+        case 7:
+          escapeThenLaterKey();
+          break;
+        case 8:
+          complete([this] {
+            push(kControlSequenceIntroducer);
+            controlSequence(false);
+          });
           break;
         default:
           cutShort();
@@ -134,7 +185,7 @@ class ScriptBuilder {
       }
       // Pauses between key presses change nothing.
       for (int i = in_.ConsumeIntegralInRange(0, 2); i > 0; --i) {
-        script.push_back(kPause);
+        script.push_back(pause(in_.ConsumeIntegralInRange(1, 400) * std::chrono::milliseconds(1)));
       }
     }
     expected.push_back(Key::failed());
@@ -146,56 +197,105 @@ class ScriptBuilder {
  private:
   void push(int byte) { script.push_back(byte); }
 
-  // Any byte that is a key by itself: no Esc and no UTF-8 lead byte.
-  void plainByte() {
+  // A byte that follows the one before it by less than `gap`, as it may over
+  // a slow link.
+  void pushWithin(int byte, std::chrono::milliseconds gap) {
+    if (in_.ConsumeBool()) {
+      const auto length = in_.ConsumeIntegralInRange<int>(1, static_cast<int>(gap.count()) - 1);
+      script.push_back(pause(std::chrono::milliseconds(length)));
+    }
+    push(byte);
+  }
+
+  // Any byte that is a key by itself: no Esc, no 8-bit CSI and no UTF-8 lead
+  // byte.
+  unsigned char keyByte() {
     auto b = in_.ConsumeIntegral<unsigned char>();
     if (b == kEscape || isUtf8Lead(b)) {
       b ^= 0x40;  // Esc becomes '[', a lead byte a continuation byte
     }
+    if (b == kControlSequenceIntroducer) {
+      b = 0x9A;
+    }
+    return b;
+  }
+
+  void plainByte() {
+    const unsigned char b = keyByte();
     push(b);
     expected.push_back(Key::ofByte(b));
   }
 
-  // ESC already pushed: [ or O, parameters, one final byte.
-  void controlSequence() {
-    push(in_.ConsumeBool() ? '[' : 'O');
+  // The introducer already pushed: [ or O after an Esc (`afterEscape`),
+  // parameters, one final byte.
+  void controlSequence(bool afterEscape) {
+    if (afterEscape) {
+      pushWithin(in_.ConsumeBool() ? '[' : 'O', kSlowLinkGap);
+    }
     const int parameters = in_.ConsumeIntegralInRange(0, 4);
     for (int i = 0; i < parameters; ++i) {
-      push(in_.ConsumeIntegralInRange(0x20, 0x3F));
+      pushWithin(in_.ConsumeIntegralInRange(0x20, 0x3F), kSlowLinkGap);
     }
     int final = in_.ConsumeIntegralInRange(0x40, 0x7E);
     if (parameters == 0 && final == '[') {
       final = '~';  // ESC [ [ is the Linux console's prefix, made separately
     }
-    push(final);
+    pushWithin(final, kSlowLinkGap);
   }
 
-  // ESC already pushed: one character, a UTF-8 one included.
+  // ESC already pushed: [ [ and a final byte.
+  void linuxConsoleKey() {
+    pushWithin('[', kSlowLinkGap);
+    pushWithin('[', kSlowLinkGap);
+    pushWithin(in_.ConsumeIntegralInRange(0x40, 0x7E), kSlowLinkGap);
+  }
+
+  // ESC already pushed: one character, a UTF-8 one included, sent with it.
   void altKey() {
     if (in_.ConsumeBool()) {
-      utf8Character();
+      utf8Character(kSameWriteGap);
       return;
     }
     auto c = in_.ConsumeIntegral<unsigned char>();
     if (c == '[' || c == 'O' || c == kEscape || isUtf8Lead(c)) {
       c = 'x';
     }
-    push(c);
+    pushWithin(c, kSameWriteGap);
   }
 
-  void utf8Character() {
+  // The lead byte within `leadGap` of what came before it.
+  void utf8Character(std::chrono::milliseconds leadGap = std::chrono::milliseconds(0)) {
     const int continuation = in_.ConsumeIntegralInRange(1, 3);
     const int leadBase = continuation == 1 ? 0xC2 : continuation == 2 ? 0xE0 : 0xF0;
     const int leadLast = continuation == 1 ? 0xDF : continuation == 2 ? 0xEF : 0xF4;
-    push(in_.ConsumeIntegralInRange(leadBase, leadLast));
+    const int lead = in_.ConsumeIntegralInRange(leadBase, leadLast);
+    if (leadGap.count() > 1) {
+      pushWithin(lead, leadGap);
+    } else {
+      push(lead);
+    }
     for (int i = 0; i < continuation; ++i) {
-      push(in_.ConsumeIntegralInRange(0x80, 0xBF));
+      pushWithin(in_.ConsumeIntegralInRange(0x80, 0xBF), kSlowLinkGap);
     }
   }
 
+  // Esc, then a key typed too late to be Alt with it: two keys.
+  void escapeThenLaterKey() {
+    push(kEscape);
+    const auto length = in_.ConsumeIntegralInRange<int>(static_cast<int>(kSameWriteGap.count()),
+                                                        static_cast<int>(kSlowLinkGap.count()) - 1);
+    script.push_back(pause(std::chrono::milliseconds(length)));
+    unsigned char b = keyByte();
+    if (b == '[' || b == 'O') {
+      b = 'c';
+    }
+    push(b);
+    expected.push_back(Key::ofByte(kEscape));
+    expected.push_back(Key::ofByte(b));
+  }
+
   template <typename Body>
-  void complete(std::vector<int> prefix, Body body) {
-    script.insert(script.end(), prefix.begin(), prefix.end());
+  void complete(Body body) {
     body();
     expected.push_back(Key::other());
   }
@@ -204,28 +304,45 @@ class ScriptBuilder {
   void cutShort() {
     std::vector<int> whole;
     whole.swap(script);
-    switch (in_.ConsumeIntegralInRange(0, 3)) {
+    switch (in_.ConsumeIntegralInRange(0, 4)) {
       case 0:
         push(kEscape);
-        controlSequence();
+        controlSequence(true);
         break;
       case 1:
-        script = {kEscape, '[', '['};
+        push(kEscape);
+        linuxConsoleKey();
         break;
       case 2:
-        script = {kEscape, kEscape};
+        push(kEscape);
+        pushWithin(kEscape, kSameWriteGap);
         altKey();
+        break;
+      case 3:
+        push(kControlSequenceIntroducer);
+        controlSequence(false);
         break;
       default:
         utf8Character();
         break;
     }
-    const std::size_t kept = in_.ConsumeIntegralInRange<std::size_t>(1, script.size() - 1);
-    const bool loneEscape = kept == 1 && script.front() == kEscape;
+    // Cut after one of the bytes but the last.
+    std::vector<std::size_t> byteEnds;
+    for (std::size_t i = 0; i < script.size(); ++i) {
+      if (script[i] >= 0) {
+        byteEnds.push_back(i + 1);
+      }
+    }
+    const std::size_t keptBytes = in_.ConsumeIntegralInRange<std::size_t>(1, byteEnds.size() - 1);
+    const std::size_t kept = byteEnds[keptBytes - 1];
+    // A single Esc or 8-bit CSI with nothing after it is that byte's key.
+    const auto front = static_cast<unsigned char>(script.front());
+    const bool loneByte =
+        keptBytes == 1 && (front == kEscape || front == kControlSequenceIntroducer);
     whole.insert(whole.end(), script.begin(), script.begin() + static_cast<std::ptrdiff_t>(kept));
     script.swap(whole);
     script.push_back(kPause);
-    expected.push_back(loneEscape ? Key::ofByte(kEscape) : Key::other());
+    expected.push_back(loneByte ? Key::ofByte(front) : Key::other());
   }
 
   FuzzedDataProvider& in_;
@@ -249,7 +366,8 @@ void raw(FuzzedDataProvider& provider) {
     script.push_back(provider.ConsumeIntegral<unsigned char>());
     ++byteCount;
     if (provider.ConsumeIntegralInRange(0, 3) == 0) {
-      script.push_back(kPause);
+      script.push_back(
+          pause(provider.ConsumeIntegralInRange(1, 400) * std::chrono::milliseconds(1)));
     }
   }
   ScriptedBytes bytes(std::move(script), provider.ConsumeBool());
@@ -270,8 +388,9 @@ void raw(FuzzedDataProvider& provider) {
     const std::size_t newBytes = bytes.delivered() - delivered;
     if (!readFirst) {
       // The key starts with a byte the previous key read but did not take;
-      // only a sequence or a character cut short leaves one.
-      require(call > 0 && previous.kind == Key::Kind::Other);
+      // only a sequence or a character cut short leaves one, or an Esc that
+      // a key typed later followed.
+      require(call > 0 && (previous.kind == Key::Kind::Other || previous == Key::ofByte(kEscape)));
     }
 
     if (key.kind == Key::Kind::Failed) {
@@ -281,11 +400,19 @@ void raw(FuzzedDataProvider& provider) {
     }
     if (key.kind == Key::Kind::Byte) {
       // A byte key is the byte that started the key press, never one from
-      // inside a sequence; an Esc only when nothing followed it in time.
+      // inside a sequence; an Esc or an 8-bit CSI only when nothing that
+      // continues it followed in time. An Esc may have read the next key's
+      // byte and kept it.
       const unsigned char start = readFirst ? bytes.firstOfLastKey() : lastBefore;
       require(key.byte == start);
-      require(newBytes == (readFirst ? 1U : 0U));
-      require(following == (key.byte == kEscape ? 1U : 0U));
+      const std::size_t own = readFirst ? 1U : 0U;
+      if (key.byte == kEscape) {
+        require(following == 1U || following == 2U);
+        require(newBytes == own || newBytes == own + 1U);
+      } else {
+        require(following == (key.byte == kControlSequenceIntroducer ? 1U : 0U));
+        require(newBytes == own);
+      }
     } else {
       require(newBytes + (readFirst ? 0U : 1U) >= 1);
     }

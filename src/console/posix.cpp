@@ -2,22 +2,21 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/select.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 
 #include "input_decoding.hpp"
 
 namespace cuepick {
 namespace {
-
-// How long the bytes of one key press may lag behind each other. Terminals
-// send a sequence in one write; a lone Esc is told from one by this pause.
-constexpr int kFollowingByteMillis = 50;
 
 // What a signal handler needs to give the terminal its own settings back.
 // Set only by RawKeyMode, read only by the handler.
@@ -72,11 +71,58 @@ extern "C" void stopWithTerminalRestored(int signalNumber) {
   errno = savedErrno;
 }
 
+enum class Readiness { Ready, TimedOut, Interrupted, Failed };
+
+// Waits until `fd` can be read (written when `forWriting`), at most
+// `timeoutMillis` (-1: no limit). select() rather than poll(): macOS's poll()
+// does not support devices and reports a terminal as invalid at once. A
+// descriptor too high for select()'s set is left to poll().
+Readiness waitUntilReady(int fd, bool forWriting, int timeoutMillis) {
+  int ready = 0;
+  if (fd < FD_SETSIZE) {
+    fd_set descriptors;
+    FD_ZERO(&descriptors);
+    FD_SET(fd, &descriptors);
+    timeval limit{timeoutMillis / 1000, static_cast<suseconds_t>(timeoutMillis % 1000) * 1000};
+    ready = select(fd + 1, forWriting ? nullptr : &descriptors, forWriting ? &descriptors : nullptr,
+                   nullptr, timeoutMillis < 0 ? nullptr : &limit);
+  } else {
+    pollfd waiting{fd, static_cast<short>(forWriting ? POLLOUT : POLLIN), 0};
+    ready = poll(&waiting, 1, timeoutMillis);
+    if (ready > 0 && (waiting.revents & POLLNVAL) != 0) {
+      return Readiness::Failed;
+    }
+  }
+  if (ready > 0) {
+    return Readiness::Ready;
+  }
+  if (ready == 0) {
+    return Readiness::TimedOut;
+  }
+  return errno == EINTR ? Readiness::Interrupted : Readiness::Failed;
+}
+
+// The descriptor is non-blocking, as whoever started the program may have
+// left it. The flag belongs to the open file they share, so it stays as it is
+// and the read or write waits instead.
+bool wouldBlock(int error) {
+  return error == EAGAIN || error == EWOULDBLOCK;
+}
+
+// After EAGAIN: waits, without limit, until `fd` is ready or a signal comes;
+// true when the read or write is worth trying again.
+bool awaitAfterWouldBlock(int fd, bool forWriting) {
+  return waitUntilReady(fd, forWriting, -1) != Readiness::Failed;
+}
+
 bool writeAll(int fd, std::string_view text) {
   while (!text.empty()) {
     const ssize_t written = ::write(fd, text.data(), text.size());
     if (written < 0) {
       if (errno == EINTR) {
+        continue;
+      }
+      if (wouldBlock(errno) && awaitAfterWouldBlock(fd, true)) {
         continue;
       }
       return false;
@@ -93,19 +139,24 @@ class TerminalReader final : public TerminalBytes {
 
   Result firstByte() override { return readOne(); }
 
-  Result followingByte() override {
-    pollfd waiting{fd_, POLLIN, 0};
-    int ready = 0;
-    do {
-      ready = poll(&waiting, 1, kFollowingByteMillis);
-    } while (ready < 0 && errno == EINTR);
-    if (ready == 0) {
-      return {Status::Timeout, 0};
+  Result followingByte(std::chrono::milliseconds within) override {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + within;
+    for (;;) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+      const int leftMillis =
+          static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
+      switch (waitUntilReady(fd_, false, leftMillis)) {
+        case Readiness::Ready:
+          return readOne();
+        case Readiness::TimedOut:
+          return {Status::Timeout, 0};
+        case Readiness::Interrupted:
+          continue;
+        case Readiness::Failed:
+          return {Status::Failed, 0};
+      }
     }
-    if (ready < 0) {
-      return {Status::Failed, 0};
-    }
-    return readOne();
   }
 
  private:
@@ -119,6 +170,9 @@ class TerminalReader final : public TerminalBytes {
       if (got < 0 && errno == EINTR) {
         continue;
       }
+      if (got < 0 && wouldBlock(errno) && awaitAfterWouldBlock(fd_, false)) {
+        continue;
+      }
       // End of file (a hung-up terminal) or an error: no key will come.
       return {Status::Failed, 0};
     }
@@ -128,8 +182,7 @@ class TerminalReader final : public TerminalBytes {
 };
 
 bool moreInputWaiting(int fd) {
-  pollfd waiting{fd, POLLIN, 0};
-  return poll(&waiting, 1, 0) > 0;
+  return waitUntilReady(fd, false, 0) == Readiness::Ready;
 }
 
 // Standard input for the token reader. A terminal is read one byte at a time
@@ -146,6 +199,9 @@ TokenReader::Fill standardInputFill(int fd) {
       const std::size_t wanted = terminal ? 1 : buffer.size() - stored;
       const ssize_t got = ::read(fd, buffer.data() + stored, wanted);
       if (got < 0 && errno == EINTR) {
+        continue;
+      }
+      if (got < 0 && wouldBlock(errno) && awaitAfterWouldBlock(fd, false)) {
         continue;
       }
       if (got <= 0) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <span>
 #include <string>
 #include <vector>
@@ -9,15 +10,22 @@
 namespace cuepick {
 namespace {
 
-constexpr int kPause = -1;  // the terminal sends nothing for a while
+// A script holds bytes and pauses; a pause of n milliseconds is held as -n.
+constexpr int pause(int millis) {
+  return -millis;
+}
+// Longer than any wait of the decoder.
+constexpr int kPause = pause(1000);
 
-// Plays back terminal bytes; a pause makes a waiting followingByte() time out.
+// Plays back terminal bytes on a clock of its own: a waiting followingByte()
+// times out when the pause before the next byte is at least as long as the
+// wait, and the wait uses up that much of the pause.
 class ScriptedBytes final : public TerminalBytes {
  public:
   explicit ScriptedBytes(std::vector<int> script) : script_(std::move(script)) {}
 
   Result firstByte() override {
-    while (next_ < script_.size() && script_[next_] == kPause) {
+    while (next_ < script_.size() && script_[next_] < 0) {
       ++next_;
     }
     if (next_ == script_.size()) {
@@ -26,15 +34,26 @@ class ScriptedBytes final : public TerminalBytes {
     return {Status::Byte, static_cast<unsigned char>(script_[next_++])};
   }
 
-  Result followingByte() override {
+  Result followingByte(std::chrono::milliseconds within) override {
+    int left = static_cast<int>(within.count());
+    while (next_ < script_.size() && script_[next_] < 0) {
+      const int paused = -script_[next_];
+      if (paused >= left) {
+        // What is left of the pause; a pause used up is gone, not a 0 byte.
+        if (paused == left) {
+          ++next_;
+        } else {
+          script_[next_] = -(paused - left);
+        }
+        return {Status::Timeout, 0};
+      }
+      left -= paused;
+      ++next_;
+    }
     if (next_ == script_.size()) {
       return {Status::Timeout, 0};
     }
-    const int item = script_[next_++];
-    if (item == kPause) {
-      return {Status::Timeout, 0};
-    }
-    return {Status::Byte, static_cast<unsigned char>(item)};
+    return {Status::Byte, static_cast<unsigned char>(script_[next_++])};
   }
 
  private:
@@ -122,6 +141,40 @@ TEST(KeyDecoder, ByteThatEndsASequenceEarlyIsKeptForTheNextKey) {
       {"character cut short", {0xE2, 0x82, 'd'}, {kOther, byte('d'), kFailed}},
       {"character cut by a pause", {0xC3, kPause, 'e'}, {kOther, byte('e'), kFailed}},
       {"sequence cut by a pause", {0x1B, '[', '2', kPause, '~'}, {kOther, byte('~'), kFailed}},
+  };
+  expectKeys(cases);
+}
+
+// Over a slow link the bytes of one key arrive apart; its last byte must not
+// become a key (the last byte of the cursor keys is a slot letter).
+TEST(KeyDecoder, BytesOfOneKeyArrivingApartAreStillOneKey) {
+  const Case cases[] = {
+      {"Up, 100 ms between bytes", {0x1B, pause(100), '[', pause(100), 'A'}, {kOther, kFailed}},
+      {"Right, 240 ms between bytes", {0x1B, pause(240), '[', pause(240), 'C'}, {kOther, kFailed}},
+      {"SS3 Up", {0x1B, pause(200), 'O', pause(200), 'A'}, {kOther, kFailed}},
+      {"F10, a pause inside the parameters",
+       {0x1B, '[', '2', pause(240), '1', '~'},
+       {kOther, kFailed}},
+      {"Alt+Up, split after the prefix", {0x1B, 0x1B, pause(200), '[', 'A'}, {kOther, kFailed}},
+      {"euro sign", {0xE2, pause(200), 0x82, pause(200), 0xAC}, {kOther, kFailed}},
+      {"8-bit CSI then A", {0x9B, pause(100), 'A'}, {kOther, kFailed}},
+      {"8-bit CSI with parameters", {0x9B, '1', ';', '5', 'D', 'b'}, {kOther, byte('b'), kFailed}},
+      {"8-bit CSI alone", {0x9B, kPause, 'a'}, {byte(0x9B), byte('a'), kFailed}},
+      {"a longer pause ends the key", {0x1B, '[', pause(260), 'A'}, {kOther, byte('A'), kFailed}},
+  };
+  expectKeys(cases);
+}
+
+// Alt with a key comes in one write; a letter that comes later was typed
+// after Esc and is a key of its own, so Esc then c opens slot C.
+TEST(KeyDecoder, LetterAfterEscIsAltOnlyWhenItCameWithTheEsc) {
+  const Case cases[] = {
+      {"Alt+c", {0x1B, pause(40), 'c'}, {kOther, kFailed}},
+      {"Esc, then c 60 ms later", {0x1B, pause(60), 'c'}, {byte(0x1B), byte('c'), kFailed}},
+      {"Esc, then c 240 ms later", {0x1B, pause(240), 'c'}, {byte(0x1B), byte('c'), kFailed}},
+      {"Esc twice", {0x1B, pause(100), 0x1B, kPause}, {byte(0x1B), byte(0x1B), kFailed}},
+      {"Esc, then Up", {0x1B, pause(100), 0x1B, '[', 'A'}, {byte(0x1B), kOther, kFailed}},
+      {"Alt+Esc, then c", {0x1B, 0x1B, pause(100), 'c'}, {kOther, byte('c'), kFailed}},
   };
   expectKeys(cases);
 }

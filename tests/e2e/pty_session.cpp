@@ -134,8 +134,8 @@ int ownMountNamespace(const char* devNullReplacement) {
 // Runs in the forked child: only system calls from here on. Every descriptor
 // it opens is closed at exec except those moved to 0, 1 and 2.
 [[noreturn]] void becomeProgram(const SessionOptions& options, const char* binary, int binaryFd,
-                                char* const* argv, char* const* envp, int outputPipe,
-                                int errorPipe) {
+                                char* const* argv, char* const* envp, int outputPipe, int errorPipe,
+                                int inputPipe) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -161,6 +161,12 @@ int ownMountNamespace(const char* devNullReplacement) {
   const rlimit noCore{0, 0};
   setrlimit(RLIMIT_CORE, &noCore);
 
+  if (options.nonBlockingTerminal && !options.withoutTerminal) {
+    const int flags = fcntl(0, F_GETFL);
+    if (flags < 0 || fcntl(0, F_SETFL, flags | O_NONBLOCK) != 0) {
+      _exit(kChildSetupFailed);
+    }
+  }
   if (options.withoutTerminal) {
     if (setsid() < 0) {
       _exit(kChildSetupFailed);
@@ -176,6 +182,9 @@ int ownMountNamespace(const char* devNullReplacement) {
     if (!moveTo(input, 0)) {
       _exit(kChildSetupFailed);
     }
+  }
+  if (inputPipe >= 0 && !moveTo(inputPipe, 0)) {
+    _exit(kChildSetupFailed);
   }
   if (options.standardOutputFile) {
     const int output =
@@ -336,6 +345,14 @@ void PtySession::start(const SessionOptions& options) {
   if (sigaction(SIGCHLD, nullptr, &childAction) == 0 && childAction.sa_handler == SIG_IGN) {
     signal(SIGCHLD, SIG_DFL);
   }
+  int inputPipe[2] = {-1, -1};
+  if (options.nonBlockingInputPipe && pipe(inputPipe) == 0) {
+    inputPipe_ = inputPipe[1];
+    setCloseOnExec(inputPipe[0]);
+    setCloseOnExec(inputPipe_);
+    // On the program's end: the flag belongs to the open file it inherits.
+    setNonBlocking(inputPipe[0]);
+  }
   const int binaryFd = options.dropPrivileges ? open(binary.c_str(), O_RDONLY | O_CLOEXEC) : -1;
 
   pid_ = fork();
@@ -344,10 +361,10 @@ void PtySession::start(const SessionOptions& options) {
       _exit(kChildSetupFailed);
     }
     becomeProgram(options, binary.c_str(), binaryFd, argv.data(), envp.data(), outputPipe[1],
-                  errorPipe[1]);
+                  errorPipe[1], inputPipe[0]);
   }
 
-  for (const int fd : {terminal, outputPipe[1], errorPipe[1], binaryFd}) {
+  for (const int fd : {terminal, outputPipe[1], errorPipe[1], inputPipe[0], binaryFd}) {
     if (fd >= 0) {
       close(fd);
     }
@@ -363,7 +380,7 @@ PtySession::~PtySession() {
     kill(pid_, SIGKILL);
     reap(0);
   }
-  for (const int fd : {master_, errorPipe_}) {
+  for (const int fd : {master_, errorPipe_, inputPipe_}) {
     if (fd >= 0) {
       close(fd);
     }
@@ -394,6 +411,20 @@ bool PtySession::type(std::string_view bytes) {
     pump();
   }
   return true;
+}
+
+bool PtySession::feedStandardInput(std::string_view bytes) {
+  while (!bytes.empty() && inputPipe_ >= 0) {
+    const ssize_t written = ::write(inputPipe_, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written <= 0) {
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return bytes.empty();
 }
 
 bool PtySession::pump(std::chrono::milliseconds wait) {

@@ -33,6 +33,13 @@ struct SessionOptions {
   std::vector<std::string> arguments{};
   // Standard input from this file instead of the terminal.
   std::optional<std::string> standardInputFile{};
+  // Standard input from a pipe the test writes with feedStandardInput(),
+  // non-blocking (O_NONBLOCK on the open file the program shares).
+  bool nonBlockingInputPipe = false;
+  // O_NONBLOCK set on the terminal's open file before the program starts, as
+  // a program run before it may leave it; standard input, output and error
+  // share that open file.
+  bool nonBlockingTerminal = false;
   // Standard output into this file (created or truncated) instead of the terminal.
   std::optional<std::string> standardOutputFile{};
   // Standard error into a pipe the test reads with errorOutput().
@@ -92,6 +99,8 @@ class PtySession {
   // Writes the bytes to the terminal as if typed.
   // False when the terminal did not take them within the wait limit.
   bool type(std::string_view bytes);
+  // Writes the bytes into the standard input pipe (nonBlockingInputPipe).
+  bool feedStandardInput(std::string_view bytes);
 
   // Reads whatever output is available within `wait` into the screen and the
   // transcript; false once the output has ended.
@@ -140,6 +149,7 @@ class PtySession {
   int master_ = -1;  // the terminal's master side, or the output pipe without one
   bool outputEnded_ = false;
   int errorPipe_ = -1;
+  int inputPipe_ = -1;  // the test's end of the standard input pipe
   pid_t pid_ = -1;
   std::optional<ExitStatus> status_;
   termios initialSettings_{};

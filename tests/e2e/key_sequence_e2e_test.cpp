@@ -1,0 +1,129 @@
+// Keys whose bytes arrive apart, as over a slow link, and the lone Esc that
+// is told from them by the pause after it.
+
+#include <chrono>
+#include <vector>
+
+#include "e2e_support.hpp"
+
+namespace cuepick::e2e {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Lets `pause` pass while the program's output keeps being read.
+void wait(PtySession& session, std::chrono::milliseconds pause) {
+  session.waitUntil([] { return false; }, pause);
+}
+
+std::size_t complaints(const PtySession& session) {
+  std::size_t found = 0;
+  for (std::size_t at = session.transcript().find(kUnrecognized); at != std::string::npos;
+       at = session.transcript().find(kUnrecognized, at + 1)) {
+    ++found;
+  }
+  return found;
+}
+
+struct SplitKeyCase {
+  const char* name;
+  std::vector<std::string> pieces;  // typed one after the other, `gap` apart
+  std::chrono::milliseconds gap;
+
+  friend std::ostream& operator<<(std::ostream& out, const SplitKeyCase& c) {
+    return out << c.name;
+  }
+};
+
+class SplitKeyE2e : public ::testing::TestWithParam<SplitKeyCase> {};
+
+// The last byte of the cursor keys is a slot letter: read on its own, it
+// would open the prompt.
+TEST_P(SplitKeyE2e, IsOneUnrecognizedKeyAndOpensNoSlot) {
+  const SplitKeyCase& c = GetParam();
+  const ScratchFolder folder;
+  const std::string rom = folder.create("rom.smc", romContents());
+  PtySession session({.arguments = {rom}});
+
+  ASSERT_TRUE(awaitsMenuKey(session));
+  const std::size_t from = session.transcript().size();
+  for (std::size_t i = 0; i < c.pieces.size(); ++i) {
+    if (i > 0) {
+      wait(session, c.gap);
+    }
+    ASSERT_TRUE(session.type(c.pieces[i]));
+  }
+  ASSERT_TRUE(awaitsMenuKey(session, from));
+  EXPECT_EQ(session.screen().text(), std::string(kUnrecognized) + "\n" + kMenuOnScreen);
+  ASSERT_TRUE(quitWithZ(session));
+  EXPECT_EQ(complaints(session), 1U);
+  EXPECT_EQ(session.transcript().find(kPromptLine), std::string::npos);
+  EXPECT_TRUE(sameBytes(readFile(rom), romContents()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SlowLink, SplitKeyE2e,
+    ::testing::Values(SplitKeyCase{"up_100ms", {"\x1b", "[", "A"}, 100ms},
+                      SplitKeyCase{"right_60ms", {"\x1b", "[", "C"}, 60ms},
+                      SplitKeyCase{"down_200ms", {"\x1b", "[", "B"}, 200ms},
+                      SplitKeyCase{"f10_each_byte_100ms", {"\x1b", "[", "2", "1", "~"}, 100ms},
+                      SplitKeyCase{"ctrl_left_after_the_introducer", {"\x1b[", "1;5D"}, 200ms},
+                      SplitKeyCase{"ss3_up_100ms", {"\x1b", "O", "A"}, 100ms},
+                      SplitKeyCase{"ss3_f1_200ms", {"\x1b", "O", "P"}, 200ms},
+                      SplitKeyCase{"eight_bit_csi_a_100ms", {"\x9b", "A"}, 100ms},
+                      SplitKeyCase{"eight_bit_csi_e_at_once",
+                                   {"\x9b"
+                                    "E"},
+                                   0ms}),
+    byCaseName);
+
+struct EscThenLetterCase {
+  const char* name;
+  std::chrono::milliseconds gap;  // between Esc and c
+
+  friend std::ostream& operator<<(std::ostream& out, const EscThenLetterCase& c) {
+    return out << c.name;
+  }
+};
+
+class EscThenLetterE2e : public ::testing::TestWithParam<EscThenLetterCase> {};
+
+// Esc by itself is answered within half a second, and a letter typed after
+// it by a person, even quickly, is a key of its own.
+TEST_P(EscThenLetterE2e, EscIsAnsweredAndTheLetterOpensItsSlot) {
+  const EscThenLetterCase& c = GetParam();
+  const ScratchFolder folder;
+  const std::string rom = folder.create("rom.smc", romContents());
+  PtySession session({.arguments = {rom}});
+
+  ASSERT_TRUE(awaitsMenuKey(session));
+  std::size_t from = session.transcript().size();
+  const Clock::time_point pressed = Clock::now();
+  ASSERT_TRUE(session.type("\x1b"));
+  if (c.gap > 0ms) {
+    wait(session, c.gap);
+    ASSERT_TRUE(session.type("c"));
+  } else {
+    ASSERT_TRUE(session.waitForOutput(kMenuLastLine, from, 500ms))
+        << "no answer to Esc within half a second";
+    EXPECT_LT(Clock::now() - pressed, 500ms);
+    from = session.transcript().size();
+    ASSERT_TRUE(session.type("c"));
+  }
+  ASSERT_TRUE(session.waitForOutput(kPromptLine, from)) << session.screen().text();
+  EXPECT_EQ(complaints(session), 1U);
+  ASSERT_TRUE(session.waitForLineMode());
+  from = session.transcript().size();
+  session.type("1f\r");
+  ASSERT_TRUE(awaitsMenuKey(session, from));
+  ASSERT_TRUE(quitWithZ(session));
+  EXPECT_TRUE(sameBytes(readFile(rom), withByte(romContents(), kSlotC, 0x1F)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pauses, EscThenLetterE2e,
+                         ::testing::Values(EscThenLetterCase{"after_the_answer", 0ms},
+                                           EscThenLetterCase{"typed_100ms_later", 100ms}),
+                         byCaseName);
+
+}  // namespace
+}  // namespace cuepick::e2e

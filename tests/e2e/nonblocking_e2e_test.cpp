@@ -1,0 +1,75 @@
+// Descriptors that whoever started the program left non-blocking: a read or
+// write that would block waits, and is neither the end of input nor a failure.
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "e2e_support.hpp"
+
+namespace cuepick::e2e {
+namespace {
+
+std::size_t occurrences(const std::string& text, std::string_view what) {
+  std::size_t found = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+    ++found;
+  }
+  return found;
+}
+
+TEST(NonBlockingE2e, TerminalEntryTypedAtThePromptIsWritten) {
+  const ScratchFolder folder;
+  const std::string rom = folder.create("rom.smc", romContents());
+  PtySession session({.arguments = {rom}, .nonBlockingTerminal = true});
+
+  ASSERT_TRUE(awaitsMenuKey(session));
+  ASSERT_TRUE(patch(session, 'c', "1f\r"));
+  ASSERT_TRUE(quitWithZ(session));
+  EXPECT_EQ(session.transcript().find(kNoEntry), std::string::npos);
+  EXPECT_TRUE(sameBytes(readFile(rom), withByte(romContents(), kSlotC, 0x1F)));
+}
+
+// The test reads nothing for a while, so the terminal's output buffer fills
+// and the program's writes would block.
+TEST(NonBlockingE2e, TerminalShowsEveryScreenOfAFastKeyStream) {
+  constexpr std::size_t kKeys = 400;
+  const ScratchFolder folder;
+  const std::string rom = folder.create("rom.smc", romContents());
+  PtySession session({.arguments = {rom}, .nonBlockingTerminal = true});
+
+  ASSERT_TRUE(awaitsMenuKey(session));
+  const std::size_t from = session.transcript().size();
+  ASSERT_TRUE(session.type(std::string(kKeys, 'q')));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto screens = [&] {
+    return occurrences(session.transcript().substr(from), kMenuLastLine);
+  };
+  EXPECT_TRUE(session.waitUntil([&] { return screens() == kKeys; }))
+      << screens() << " screens of " << kKeys;
+  EXPECT_EQ(occurrences(session.transcript().substr(from), kUnrecognized), kKeys);
+  ASSERT_TRUE(quitWithZ(session));
+  EXPECT_TRUE(sameBytes(readFile(rom), romContents()));
+}
+
+TEST(NonBlockingE2e, PipeEntryDeliveredLaterIsWritten) {
+  const ScratchFolder folder;
+  const std::string rom = folder.create("rom.smc", romContents());
+  PtySession session({.arguments = {rom}, .nonBlockingInputPipe = true});
+
+  ASSERT_TRUE(awaitsMenuKey(session));
+  std::size_t from = session.transcript().size();
+  session.type("c");
+  ASSERT_TRUE(session.waitForOutput(kPromptLine, from)) << session.screen().text();
+  // The prompt waits for the entry instead of taking the empty pipe for its end.
+  session.waitUntil([] { return false; }, std::chrono::milliseconds(200));
+  EXPECT_EQ(session.transcript().find(kNoEntry), std::string::npos);
+  from = session.transcript().size();
+  ASSERT_TRUE(session.feedStandardInput("3c\n"));
+  ASSERT_TRUE(awaitsMenuKey(session, from));
+  ASSERT_TRUE(quitWithZ(session));
+  EXPECT_TRUE(sameBytes(readFile(rom), withByte(romContents(), kSlotC, 0x3C)));
+}
+
+}  // namespace
+}  // namespace cuepick::e2e
