@@ -111,8 +111,10 @@ bool moveTo(int fd, int target) {
 
 // Runs in the forked child: only system calls from here on. Every descriptor
 // it opens is closed at exec except those moved to 0, 1 and 2.
+// With an emulator, `binary` is the emulator and `binaryFd` is handed to it
+// open, named in argv as /proc/self/fd/N.
 [[noreturn]] void becomeProgram(const SessionOptions& options, const char* binary, int binaryFd,
-                                char* const* argv, char* const* envp, int outputPipe,
+                                bool emulated, char* const* argv, char* const* envp, int outputPipe,
                                 int errorPipe) {
   sigset_t none;
   sigemptyset(&none);
@@ -174,6 +176,13 @@ bool moveTo(int fd, int target) {
     close(2);
   }
 
+  if (emulated) {
+    if (binaryFd >= 0 && fcntl(binaryFd, F_SETFD, 0) != 0) {
+      _exit(kChildSetupFailed);
+    }
+    execve(binary, argv, envp);
+    reportExecFailure(binary);
+  }
 #if defined(__linux__)
   if (binaryFd >= 0) {
     // Opened while still privileged: the unprivileged user may not be able
@@ -196,6 +205,30 @@ std::string cuepickBinary() {
     return fromEnvironment;
   }
   return CUEPICK_BINARY_PATH;
+}
+
+std::optional<std::string> cuepickEmulator() {
+  const char* fromEnvironment = std::getenv("CUEPICK_EMULATOR");
+  if (fromEnvironment == nullptr || *fromEnvironment == '\0') {
+    return std::nullopt;
+  }
+  const std::string_view emulator(fromEnvironment);
+  const char* path = std::getenv("PATH");
+  if (emulator.find('/') != std::string_view::npos || path == nullptr) {
+    return std::string(emulator);
+  }
+  // Found in $PATH here, as a shell would: the program is started with execve.
+  for (std::string_view folders(path); !folders.empty();) {
+    const std::size_t end = std::min(folders.find(':'), folders.size());
+    std::string candidate(folders.substr(0, end));
+    candidate += "/";
+    candidate += emulator;
+    if (access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
+    folders.remove_prefix(std::min(end + 1, folders.size()));
+  }
+  return std::string(emulator);
 }
 
 bool sameTerminalSettings(const termios& a, const termios& b) {
@@ -235,12 +268,22 @@ std::vector<std::string> PtySession::programEnvironment(const SessionOptions& op
 
 void PtySession::start(const SessionOptions& options) {
   std::string binary = cuepickBinary();
+  const std::optional<std::string> emulator = cuepickEmulator();
+  int binaryFd = -1;
   std::vector<std::string> words{"cuepick"};
+  if (emulator) {
+    // The emulator opens the binary once privileges are dropped; given this
+    // descriptor, it needs no path the unprivileged user may be unable to reach.
+    binaryFd = options.dropPrivileges ? open(binary.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    words = {*emulator, binaryFd >= 0 ? "/proc/self/fd/" + std::to_string(binaryFd) : binary};
+    binary = *emulator;
+  }
   if (options.asShellJob) {
-    words = {"sh", "-c",
-             "set -m; \"$0\" \"$@\"; echo \"job stopped $?\"; read line; fg >/dev/null; "
-             "echo \"job ended $?\"",
-             binary};
+    words.insert(words.begin(),
+                 {"sh", "-c",
+                  "set -m; \"$0\" \"$@\"; echo \"job stopped $?\"; read line; fg >/dev/null; "
+                  "echo \"job ended $?\""});
+    words[3] = binary;
     binary = "/bin/sh";
   }
   words.insert(words.end(), options.arguments.begin(), options.arguments.end());
@@ -288,15 +331,17 @@ void PtySession::start(const SessionOptions& options) {
   if (sigaction(SIGCHLD, nullptr, &childAction) == 0 && childAction.sa_handler == SIG_IGN) {
     signal(SIGCHLD, SIG_DFL);
   }
-  const int binaryFd = options.dropPrivileges ? open(binary.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+  if (!emulator && options.dropPrivileges) {
+    binaryFd = open(binary.c_str(), O_RDONLY | O_CLOEXEC);
+  }
 
   pid_ = fork();
   if (pid_ == 0) {
     if (terminal >= 0 && login_tty(terminal) != 0) {
       _exit(kChildSetupFailed);
     }
-    becomeProgram(options, binary.c_str(), binaryFd, argv.data(), envp.data(), outputPipe[1],
-                  errorPipe[1]);
+    becomeProgram(options, binary.c_str(), binaryFd, emulator.has_value(), argv.data(), envp.data(),
+                  outputPipe[1], errorPipe[1]);
   }
 
   for (const int fd : {terminal, outputPipe[1], errorPipe[1], binaryFd}) {

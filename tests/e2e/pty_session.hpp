@@ -28,6 +28,10 @@ inline constexpr std::chrono::milliseconds kWaitLimit = 5s;
 // otherwise the one built with the tests.
 std::string cuepickBinary();
 
+// $CUEPICK_EMULATOR when set: a program such as qemu-aarch64 that runs the
+// binary of another architecture, started as `EMULATOR BINARY ARGUMENT...`.
+std::optional<std::string> cuepickEmulator();
+
 struct SessionOptions {
   // After the program name.
   std::vector<std::string> arguments{};
