@@ -13,6 +13,9 @@
 #include <pty.h>
 #include <utmp.h>
 #endif
+#if defined(__linux__)
+#include <elf.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -231,6 +234,55 @@ std::optional<std::string> cuepickEmulator() {
   return std::string(emulator);
 }
 
+#if defined(__linux__)
+namespace {
+
+// True when the ELF file's program headers name a dynamic loader.
+template <typename Header, typename ProgramHeader>
+bool namesLoader(int fd) {
+  Header header{};
+  if (pread(fd, &header, sizeof header, 0) != static_cast<ssize_t>(sizeof header)) {
+    return false;
+  }
+  for (unsigned i = 0; i < header.e_phnum; ++i) {
+    ProgramHeader entry{};
+    const off_t at = static_cast<off_t>(header.e_phoff + i * header.e_phentsize);
+    if (pread(fd, &entry, sizeof entry, at) != static_cast<ssize_t>(sizeof entry)) {
+      return false;
+    }
+    if (entry.p_type == PT_INTERP) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+#endif
+
+bool preloadReachesProgram() {
+#if defined(__linux__)
+  if (cuepickEmulator()) {
+    return false;
+  }
+  const int fd = open(cuepickBinary().c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return false;
+  }
+  unsigned char ident[EI_NIDENT] = {};
+  bool dynamic = false;
+  if (pread(fd, ident, sizeof ident, 0) == EI_NIDENT && std::memcmp(ident, ELFMAG, SELFMAG) == 0) {
+    dynamic = ident[EI_CLASS] == ELFCLASS64 ? namesLoader<Elf64_Ehdr, Elf64_Phdr>(fd)
+                                            : namesLoader<Elf32_Ehdr, Elf32_Phdr>(fd);
+  }
+  close(fd);
+  return dynamic;
+#else
+  // LD_PRELOAD is the ELF dynamic loader's.
+  return false;
+#endif
+}
+
 bool sameTerminalSettings(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
          a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
@@ -247,12 +299,18 @@ std::vector<std::string> PtySession::programEnvironment(const SessionOptions& op
       everySession != nullptr && *everySession != '\0') {
     preload.emplace_back(everySession);
   }
+  // An emulator would load them into itself.
+  if (cuepickEmulator()) {
+    preload.clear();
+  }
   std::vector<std::string> environment;
   std::string preloadVariable = "LD_PRELOAD=";
   for (char** variable = environ; *variable != nullptr; ++variable) {
     const std::string_view entry(*variable);
     if (entry.starts_with(preloadVariable)) {
-      preload.emplace_back(entry.substr(preloadVariable.size()));
+      if (!cuepickEmulator()) {
+        preload.emplace_back(entry.substr(preloadVariable.size()));
+      }
     } else {
       environment.emplace_back(entry);
     }

@@ -32,6 +32,11 @@ std::string cuepickBinary();
 // binary of another architecture, started as `EMULATOR BINARY ARGUMENT...`.
 std::optional<std::string> cuepickEmulator();
 
+// Whether preloaded libraries (SessionOptions::preloadLibraries) reach the
+// program: not when it is linked statically, as the release builds are, nor
+// under an emulator. A test that needs them skips otherwise.
+bool preloadReachesProgram();
+
 struct SessionOptions {
   // After the program name.
   std::vector<std::string> arguments{};
