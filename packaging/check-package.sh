@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds the .deb, checks its control data and contents, lints its manual
-# page, installs it, patches one byte of a scratch file with the installed
-# /usr/bin/cuepick on a pseudo-terminal, and removes the package again.
-# When the Windows cross-build preset exists, also builds and checks the .zip.
+# Checks the .deb of this machine's architecture and the Windows .zip that
+# packaging/build-release left in dist/: the .deb's control data and
+# contents, its manual page; installs it, patches one byte of a scratch file
+# with the installed /usr/bin/cuepick on a pseudo-terminal, runs the
+# end-to-end suite against it, and removes the package again.
 #
-# Needs root (dpkg -i), dpkg-dev and file (for cpack's dependency list),
-# groff and man-db. Needs neither a terminal nor standard input.
+# Needs root (dpkg -i), file, groff and man-db. Needs neither a terminal nor
+# standard input.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -69,13 +70,12 @@ patchTitleScreen() {
 [ "$(id -u)" = 0 ] || fail "dpkg -i needs root"
 
 # --- the .deb ---------------------------------------------------------------
-cmake --preset release
-cmake --build --preset release -j "$(nproc)" --target package
-buildDir=build/release
+buildDir=build/deb-amd64
+[ -f "$buildDir/CMakeCache.txt" ] || fail "no $buildDir; run packaging/build-release first"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$buildDir/CMakeCache.txt")
 [ -n "$version" ] || fail "no project version in $buildDir/CMakeCache.txt"
-deb=$buildDir/cuepick_${version}-1_amd64.deb
-[ -f "$deb" ] || fail "$deb was not built"
+deb=dist/cuepick_${version}-1_$(dpkg --print-architecture).deb
+[ -f "$deb" ] || fail "$deb was not built; run packaging/build-release first"
 
 dpkg-deb --info "$deb"
 field() { dpkg-deb --field "$deb" "$1"; }
@@ -86,22 +86,22 @@ field() { dpkg-deb --field "$deb" "$1"; }
 field Maintainer | grep -E '^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$' >/dev/null || fail "Maintainer is $(field Maintainer)"
 [ "$(field Description | wc -l)" -ge 2 ] || fail "no long description"
 
-# Every shared library the binary needs has its package in Depends.
+# The C++ runtime is linked in: the C library is all it needs.
+field Depends | grep -E '^libc6 \(>= [0-9.]+\)$' >/dev/null || fail "Depends is $(field Depends)"
 dpkg-deb --extract "$deb" "$work/root"
 for library in $(objdump -p "$work/root/usr/bin/cuepick" | awk '$1 == "NEEDED" {print $2}'); do
   case $library in
-  libstdc++.so.*) package=libstdc++6 ;;
-  libgcc_s.so.*) package=libgcc-s1 ;;
-  libc.so.* | libm.so.* | ld-linux*.so.*) package=libc6 ;;
-  *) fail "unexpected library $library" ;;
+  libc.so.* | libm.so.* | ld-linux*.so.*) ;;
+  *) fail "the installed cuepick needs $library" ;;
   esac
-  field Depends | tr ',' '\n' | awk '{print $1}' | grep -xF "$package" >/dev/null || fail "Depends lacks $package: $(field Depends)"
 done
 
 dpkg-deb --contents "$deb"
 expected="./usr/bin/cuepick
-./usr/share/doc/cuepick/LICENSE
-./usr/share/doc/cuepick/README.md
+./usr/share/doc/cuepick/README.md.gz
+./usr/share/doc/cuepick/changelog.Debian.gz
+./usr/share/doc/cuepick/copyright
+./usr/share/lintian/overrides/cuepick
 ./usr/share/man/man1/cuepick.1.gz"
 actual=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
 [ "$actual" = "$expected" ] || fail "the package holds other files than expected: $actual"
@@ -144,24 +144,17 @@ dpkg -r cuepick
 installedByUs=0
 [ ! -e /usr/bin/cuepick ] || fail "/usr/bin/cuepick is still there after dpkg -r"
 
-# --- the Windows .zip, once the cross-build preset exists ----------------------
-if cmake --list-presets=configure | grep -F '"mingw"' >/dev/null; then
-  # A build tree of its own without the tests: only what the zip holds is built.
-  zipBuildDir=build/mingw-package
-  cmake --preset mingw -B "$zipBuildDir" -DBUILD_TESTING=OFF
-  zip=$zipBuildDir/cuepick-${version}-win64.zip
-  rm -f "$zip"
-  cmake --build "$zipBuildDir" -j "$(nproc)" --target package
-  [ -f "$zip" ] || fail "$zip was not built"
-  listing=$(cmake -E tar tf "$zip" | sort)
-  top=cuepick-${version}-win64
-  [ "$listing" = "$(printf '%s\n' "$top/LICENSE.txt" "$top/README.txt" "$top/cuepick.exe")" ] ||
-    fail "the zip holds other files than expected: $listing"
-  (cd "$work" && cmake -E tar xf "$OLDPWD/$zip")
-  file "$work/$top/cuepick.exe" | grep -F 'PE32+ executable' >/dev/null ||
-    fail "cuepick.exe is no Windows executable: $(file "$work/$top/cuepick.exe")"
-  grep -q $'\r$' "$work/$top/README.txt" || fail "README.txt lacks CRLF line ends"
-  echo "check-package: $zip holds cuepick.exe, README.txt and LICENSE.txt"
-else
-  echo "check-package: no mingw preset; the Windows .zip is not checked"
-fi
+# --- the Windows .zip ----------------------------------------------------------
+zip=dist/cuepick-${version}-win64.zip
+[ -f "$zip" ] || fail "$zip was not built"
+listing=$(cmake -E tar tf "$zip" | sort)
+top=cuepick-${version}-win64
+[ "$listing" = "$(printf '%s\n' "$top/LICENSE.txt" "$top/README.txt" "$top/cuepick.exe")" ] ||
+  fail "the zip holds other files than expected: $listing"
+(cd "$work" && cmake -E tar xf "$OLDPWD/$zip")
+file "$work/$top/cuepick.exe" | grep -F 'PE32+ executable' >/dev/null ||
+  fail "cuepick.exe is no Windows executable: $(file "$work/$top/cuepick.exe")"
+x86_64-w64-mingw32-objdump --syms "$work/$top/cuepick.exe" | grep -x 'no symbols' >/dev/null ||
+  fail "cuepick.exe is not stripped"
+grep -q $'\r$' "$work/$top/README.txt" || fail "README.txt lacks CRLF line ends"
+echo "check-package: $zip holds cuepick.exe, README.txt and LICENSE.txt"

@@ -17,6 +17,9 @@
 #include <pty.h>
 #include <utmp.h>
 #endif
+#if defined(__linux__)
+#include <elf.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -133,9 +136,11 @@ int ownMountNamespace(const char* devNullReplacement) {
 
 // Runs in the forked child: only system calls from here on. Every descriptor
 // it opens is closed at exec except those moved to 0, 1 and 2.
+// With an emulator, `binary` is the emulator and `binaryFd` is handed to it
+// open, named in argv as /proc/self/fd/N.
 [[noreturn]] void becomeProgram(const SessionOptions& options, const char* binary, int binaryFd,
-                                char* const* argv, char* const* envp, int outputPipe, int errorPipe,
-                                int inputPipe) {
+                                bool emulated, char* const* argv, char* const* envp, int outputPipe,
+                                int errorPipe, int inputPipe) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -209,6 +214,13 @@ int ownMountNamespace(const char* devNullReplacement) {
     close(2);
   }
 
+  if (emulated) {
+    if (binaryFd >= 0 && fcntl(binaryFd, F_SETFD, 0) != 0) {
+      _exit(kChildSetupFailed);
+    }
+    execve(binary, argv, envp);
+    reportExecFailure(binary);
+  }
 #if defined(__linux__)
   if (binaryFd >= 0) {
     // Opened while still privileged: the unprivileged user may not be able
@@ -254,6 +266,79 @@ std::optional<std::string> mountNamespaceUnavailable() {
   return std::nullopt;
 }
 
+std::optional<std::string> cuepickEmulator() {
+  const char* fromEnvironment = std::getenv("CUEPICK_EMULATOR");
+  if (fromEnvironment == nullptr || *fromEnvironment == '\0') {
+    return std::nullopt;
+  }
+  const std::string_view emulator(fromEnvironment);
+  const char* path = std::getenv("PATH");
+  if (emulator.find('/') != std::string_view::npos || path == nullptr) {
+    return std::string(emulator);
+  }
+  // Found in $PATH here, as a shell would: the program is started with execve.
+  for (std::string_view folders(path); !folders.empty();) {
+    const std::size_t end = std::min(folders.find(':'), folders.size());
+    std::string candidate(folders.substr(0, end));
+    candidate += "/";
+    candidate += emulator;
+    if (access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
+    folders.remove_prefix(std::min(end + 1, folders.size()));
+  }
+  return std::string(emulator);
+}
+
+#if defined(__linux__)
+namespace {
+
+// True when the ELF file's program headers name a dynamic loader.
+template <typename Header, typename ProgramHeader>
+bool namesLoader(int fd) {
+  Header header{};
+  if (pread(fd, &header, sizeof header, 0) != static_cast<ssize_t>(sizeof header)) {
+    return false;
+  }
+  for (unsigned i = 0; i < header.e_phnum; ++i) {
+    ProgramHeader entry{};
+    const off_t at = static_cast<off_t>(header.e_phoff + i * header.e_phentsize);
+    if (pread(fd, &entry, sizeof entry, at) != static_cast<ssize_t>(sizeof entry)) {
+      return false;
+    }
+    if (entry.p_type == PT_INTERP) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+#endif
+
+bool preloadReachesProgram() {
+#if defined(__linux__)
+  if (cuepickEmulator()) {
+    return false;
+  }
+  const int fd = open(cuepickBinary().c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return false;
+  }
+  unsigned char ident[EI_NIDENT] = {};
+  bool dynamic = false;
+  if (pread(fd, ident, sizeof ident, 0) == EI_NIDENT && std::memcmp(ident, ELFMAG, SELFMAG) == 0) {
+    dynamic = ident[EI_CLASS] == ELFCLASS64 ? namesLoader<Elf64_Ehdr, Elf64_Phdr>(fd)
+                                            : namesLoader<Elf32_Ehdr, Elf32_Phdr>(fd);
+  }
+  close(fd);
+  return dynamic;
+#else
+  // LD_PRELOAD is the ELF dynamic loader's.
+  return false;
+#endif
+}
+
 bool sameTerminalSettings(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
          a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
@@ -270,12 +355,18 @@ std::vector<std::string> PtySession::programEnvironment(const SessionOptions& op
       everySession != nullptr && *everySession != '\0') {
     preload.emplace_back(everySession);
   }
+  // An emulator would load them into itself.
+  if (cuepickEmulator()) {
+    preload.clear();
+  }
   std::vector<std::string> environment;
   std::string preloadVariable = "LD_PRELOAD=";
   for (char** variable = environ; *variable != nullptr; ++variable) {
     const std::string_view entry(*variable);
     if (entry.starts_with(preloadVariable)) {
-      preload.emplace_back(entry.substr(preloadVariable.size()));
+      if (!cuepickEmulator()) {
+        preload.emplace_back(entry.substr(preloadVariable.size()));
+      }
     } else {
       environment.emplace_back(entry);
     }
@@ -292,12 +383,22 @@ std::vector<std::string> PtySession::programEnvironment(const SessionOptions& op
 
 void PtySession::start(const SessionOptions& options) {
   std::string binary = cuepickBinary();
+  const std::optional<std::string> emulator = cuepickEmulator();
+  int binaryFd = -1;
   std::vector<std::string> words{"cuepick"};
+  if (emulator) {
+    // The emulator opens the binary once privileges are dropped; given this
+    // descriptor, it needs no path the unprivileged user may be unable to reach.
+    binaryFd = options.dropPrivileges ? open(binary.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    words = {*emulator, binaryFd >= 0 ? "/proc/self/fd/" + std::to_string(binaryFd) : binary};
+    binary = *emulator;
+  }
   if (options.asShellJob) {
-    words = {"sh", "-c",
-             "set -m; \"$0\" \"$@\"; echo \"job stopped $?\"; read line; fg >/dev/null; "
-             "echo \"job ended $?\"",
-             binary};
+    words.insert(words.begin(),
+                 {"sh", "-c",
+                  "set -m; \"$0\" \"$@\"; echo \"job stopped $?\"; read line; fg >/dev/null; "
+                  "echo \"job ended $?\""});
+    words[3] = binary;
     binary = "/bin/sh";
   }
   words.insert(words.end(), options.arguments.begin(), options.arguments.end());
@@ -353,15 +454,17 @@ void PtySession::start(const SessionOptions& options) {
     // On the program's end: the flag belongs to the open file it inherits.
     setNonBlocking(inputPipe[0]);
   }
-  const int binaryFd = options.dropPrivileges ? open(binary.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+  if (!emulator && options.dropPrivileges) {
+    binaryFd = open(binary.c_str(), O_RDONLY | O_CLOEXEC);
+  }
 
   pid_ = fork();
   if (pid_ == 0) {
     if (terminal >= 0 && login_tty(terminal) != 0) {
       _exit(kChildSetupFailed);
     }
-    becomeProgram(options, binary.c_str(), binaryFd, argv.data(), envp.data(), outputPipe[1],
-                  errorPipe[1], inputPipe[0]);
+    becomeProgram(options, binary.c_str(), binaryFd, emulator.has_value(), argv.data(), envp.data(),
+                  outputPipe[1], errorPipe[1], inputPipe[0]);
   }
 
   for (const int fd : {terminal, outputPipe[1], errorPipe[1], inputPipe[0], binaryFd}) {

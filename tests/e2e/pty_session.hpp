@@ -28,6 +28,15 @@ inline constexpr std::chrono::milliseconds kWaitLimit = 5s;
 // otherwise the one built with the tests.
 std::string cuepickBinary();
 
+// $CUEPICK_EMULATOR when set: a program such as qemu-aarch64 that runs the
+// binary of another architecture, started as `EMULATOR BINARY ARGUMENT...`.
+std::optional<std::string> cuepickEmulator();
+
+// Whether preloaded libraries (SessionOptions::preloadLibraries) reach the
+// program: not when it is linked statically, as the release builds are, nor
+// under an emulator. A test that needs them skips otherwise.
+bool preloadReachesProgram();
+
 struct SessionOptions {
   // After the program name.
   std::vector<std::string> arguments{};

@@ -51,6 +51,9 @@ class StorageE2e : public ::testing::Test {
     if (kStorageLogLibrary.empty()) {
       GTEST_SKIP() << "the storage log is preloaded with LD_PRELOAD, built on Linux only";
     }
+    if (!preloadReachesProgram()) {
+      GTEST_SKIP() << "no preloaded library reaches a static or emulated cuepick";
+    }
   }
 
   SessionOptions options(std::vector<std::string> environment = {}) const {
