@@ -26,8 +26,12 @@ export LC_ALL=C.UTF-8
 readonly step_seconds=30
 
 work=$(mktemp -d)
-# The tmux server's socket lives and goes with the case's own folder.
-socket=$work/tmux.socket
+# The tmux server's socket lives and goes with the case's own folder. Each
+# start has a server of its own: a server told to quit is still going away
+# for a moment, and a new session asked of it then fails with "server exited
+# unexpectedly".
+starts=0
+socket=$work/tmux-$starts.socket
 cleanup() {
   tmux -S "$socket" kill-server 2>/dev/null || true
   rm -rf "$work"
@@ -56,6 +60,8 @@ fail() {
 start() {
   rm -f status
   tmux -S "$socket" kill-server 2>/dev/null || true
+  starts=$((starts + 1))
+  socket=$work/tmux-$starts.socket
   tmux -S "$socket" -f tmux.conf new-session -d -x 100 -y 30 -c "$work" "$1; echo \$? >status"
 }
 
