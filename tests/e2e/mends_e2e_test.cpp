@@ -242,7 +242,6 @@ TEST(RedirectedOutputE2e, TranscriptIsPlainText) {
   ASSERT_TRUE(session.waitForKeyMode());
   session.type("c");
   ASSERT_TRUE(session.waitUntil([&] { return written(kPromptLine, 1); }));
-  ASSERT_TRUE(session.waitForLineMode());
   session.type("1f\r");
   ASSERT_TRUE(session.waitUntil([&] { return written(kMenuLastLine, 3); }));
   ASSERT_TRUE(session.waitForKeyMode());

@@ -19,6 +19,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 extern char** environ;
 
@@ -242,6 +243,12 @@ void PtySession::start(const SessionOptions& options) {
              "echo \"job ended $?\"",
              binary};
     binary = "/bin/sh";
+  } else if (options.asBackgroundJob) {
+    words = {"sh", "-c",
+             "set -m; \"$0\" \"$@\" & echo \"job started $!\"; wait $!; "
+             "echo \"job stopped $?\"; read line; wait $!; echo \"job ended $?\"",
+             binary};
+    binary = "/bin/sh";
   }
   words.insert(words.end(), options.arguments.begin(), options.arguments.end());
   std::vector<char*> argv;
@@ -271,6 +278,12 @@ void PtySession::start(const SessionOptions& options) {
     if (openpty(&master_, &terminal, nullptr, nullptr, &size) != 0) {
       master_ = -1;
       return;
+    }
+    if (options.terminalSetup) {
+      termios settings{};
+      tcgetattr(terminal, &settings);
+      options.terminalSetup(settings);
+      tcsetattr(terminal, TCSANOW, &settings);
     }
     tcgetattr(terminal, &initialSettings_);
   }
@@ -466,6 +479,30 @@ termios PtySession::terminalSettings() const {
   termios settings{};
   tcgetattr(master_, &settings);
   return settings;
+}
+
+void PtySession::setTerminalSettings(const termios& settings) {
+  tcsetattr(master_, TCSANOW, &settings);
+}
+
+bool waitUntilStopped(pid_t pid, std::chrono::milliseconds limit) {
+  const Clock::time_point deadline = Clock::now() + limit;
+  const std::string statPath = "/proc/" + std::to_string(pid) + "/stat";
+  for (;;) {
+    std::ifstream stat(statPath);
+    std::string line;
+    std::getline(stat, line);
+    // The state follows the command name, which is in parentheses.
+    const std::size_t nameEnd = line.rfind(')');
+    if (nameEnd != std::string::npos && nameEnd + 2 < line.size() &&
+        (line[nameEnd + 2] == 'T' || line[nameEnd + 2] == 't')) {
+      return true;
+    }
+    if (!stat || Clock::now() >= deadline) {
+      return false;
+    }
+    poll(nullptr, 0, static_cast<int>(kLookInterval.count()));
+  }
 }
 
 std::string PtySession::errorOutput() {

@@ -59,6 +59,14 @@ struct SessionOptions {
   // the job back with fg and prints "job ended STATUS". The session's own
   // process is then the shell.
   bool asShellJob = false;
+  // The program runs as a background job of a job-control shell, which
+  // prints "job started PID", then "job stopped STATUS" when the job stops
+  // or ends, waits for a line, waits for the job again and prints
+  // "job ended STATUS".
+  bool asBackgroundJob = false;
+  // Changes the terminal's settings before the program starts, as `stty`
+  // would have left them.
+  std::function<void(termios&)> terminalSetup{};
 };
 
 // Exit statuses of a program that could not be started: the test could not
@@ -111,6 +119,9 @@ class PtySession {
 
   // The terminal settings as the program's side of the terminal sees them.
   termios terminalSettings() const;
+  // Sets the terminal's settings from outside, as a shell does while the
+  // program is stopped.
+  void setTerminalSettings(const termios& settings);
   // The settings the terminal had before the program started.
   const termios& initialTerminalSettings() const { return initialSettings_; }
 
@@ -138,6 +149,10 @@ class PtySession {
   std::string transcript_;
   std::string errorOutput_;
 };
+
+// The process `pid` is stopped (by a signal or for job control); false when
+// it is not within `limit`, or when the system cannot tell (no /proc).
+bool waitUntilStopped(pid_t pid, std::chrono::milliseconds limit = kWaitLimit);
 
 // True when both settings agree in every flag, control character and speed.
 bool sameTerminalSettings(const termios& a, const termios& b);
