@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
 extern char** environ;
 
@@ -246,7 +247,7 @@ void PtySession::start(const SessionOptions& options) {
   } else if (options.asBackgroundJob) {
     words = {"sh", "-c",
              "set -m; \"$0\" \"$@\" & echo \"job started $!\"; wait $!; "
-             "echo \"job stopped $?\"; read line; wait $!; echo \"job ended $?\"",
+             "echo \"job stopped $?\"; read line",
              binary};
     binary = "/bin/sh";
   }
@@ -485,24 +486,49 @@ void PtySession::setTerminalSettings(const termios& settings) {
   tcsetattr(master_, TCSANOW, &settings);
 }
 
-bool waitUntilStopped(pid_t pid, std::chrono::milliseconds limit) {
-  const Clock::time_point deadline = Clock::now() + limit;
-  const std::string statPath = "/proc/" + std::to_string(pid) + "/stat";
-  for (;;) {
-    std::ifstream stat(statPath);
-    std::string line;
-    std::getline(stat, line);
-    // The state follows the command name, which is in parentheses.
-    const std::size_t nameEnd = line.rfind(')');
-    if (nameEnd != std::string::npos && nameEnd + 2 < line.size() &&
-        (line[nameEnd + 2] == 'T' || line[nameEnd + 2] == 't')) {
-      return true;
-    }
-    if (!stat || Clock::now() >= deadline) {
-      return false;
-    }
-    poll(nullptr, 0, static_cast<int>(kLookInterval.count()));
+namespace {
+
+// The fields of /proc/PID/stat after the command name, which is in
+// parentheses and may hold blanks: the state first.
+std::vector<std::string> processFields(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  std::vector<std::string> fields;
+  const std::size_t nameEnd = line.rfind(')');
+  if (nameEnd == std::string::npos) {
+    return fields;
   }
+  std::istringstream rest(line.substr(nameEnd + 1));
+  for (std::string field; rest >> field;) {
+    fields.push_back(field);
+  }
+  return fields;
+}
+
+}  // namespace
+
+char processState(pid_t pid) {
+  const std::vector<std::string> fields = processFields(pid);
+  return fields.empty() ? '\0' : fields[0][0];
+}
+
+std::optional<ExitStatus> endedProcessStatus(pid_t pid) {
+  // The exit code field (the 52nd) holds the status as waitpid reports it.
+  constexpr std::size_t kExitCodeField = 52 - 3;
+  const std::vector<std::string> fields = processFields(pid);
+  if (fields.size() <= kExitCodeField || fields[0] != "Z") {
+    return std::nullopt;
+  }
+  const int status = std::stoi(fields[kExitCodeField]);
+  ExitStatus ended;
+  if (WIFEXITED(status)) {
+    ended.exited = true;
+    ended.code = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    ended.signal = WTERMSIG(status);
+  }
+  return ended;
 }
 
 std::string PtySession::errorOutput() {

@@ -61,8 +61,7 @@ struct SessionOptions {
   bool asShellJob = false;
   // The program runs as a background job of a job-control shell, which
   // prints "job started PID", then "job stopped STATUS" when the job stops
-  // or ends, waits for a line, waits for the job again and prints
-  // "job ended STATUS".
+  // or ends, and ends after reading a line.
   bool asBackgroundJob = false;
   // Changes the terminal's settings before the program starts, as `stty`
   // would have left them.
@@ -150,9 +149,13 @@ class PtySession {
   std::string errorOutput_;
 };
 
-// The process `pid` is stopped (by a signal or for job control); false when
-// it is not within `limit`, or when the system cannot tell (no /proc).
-bool waitUntilStopped(pid_t pid, std::chrono::milliseconds limit = kWaitLimit);
+// The state /proc shows for the process `pid`: 'T' while it is stopped, 'Z'
+// once it has ended and waits to be reaped; '\0' when there is no such
+// process, or no /proc to tell.
+char processState(pid_t pid);
+// How a process that is not the test's child ended, while it waits to be
+// reaped by its parent; nothing while it runs or once it is gone.
+std::optional<ExitStatus> endedProcessStatus(pid_t pid);
 
 // True when both settings agree in every flag, control character and speed.
 bool sameTerminalSettings(const termios& a, const termios& b);
