@@ -498,8 +498,9 @@ void makeRom(const std::string& path, off_t size) {
 }
 
 // The floor of the figures above: the same dialogue through the same
-// terminal by a program that does nothing else (key in the key mode, line
-// in the line mode, the texts cuepick shows), patching nothing.
+// terminal by a program that does nothing else (key mode for the whole run,
+// the entry read and echoed byte by byte up to Enter, the texts cuepick
+// shows), patching nothing.
 int idleDialogue() {
   termios own{};
   if (tcgetattr(STDIN_FILENO, &own) != 0) {
@@ -507,8 +508,14 @@ int idleDialogue() {
   }
   termios keyMode = own;
   keyMode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
+  keyMode.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | PARMRK | INPCK);
   keyMode.c_cc[VMIN] = 1;
   keyMode.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSANOW, &keyMode);
+  const auto finish = [&own](int status) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &own);
+    return status;
+  };
   // As cuepick writes them: the terminal turns each \n into \r\n.
   const std::string menu = std::string(182, '.') + "Z) QUIT PROGRAM\n\n";
   const std::string prompt =
@@ -517,29 +524,32 @@ int idleDialogue() {
   std::string_view next = menu;
   for (;;) {
     if (write(STDOUT_FILENO, next.data(), next.size()) < 0) {
-      return 1;
+      return finish(1);
     }
-    tcsetattr(STDIN_FILENO, TCSANOW, &keyMode);
     char key = 0;
-    const ssize_t got = read(STDIN_FILENO, &key, 1);
-    tcsetattr(STDIN_FILENO, TCSANOW, &own);
-    if (got != 1) {
-      return 1;
+    if (read(STDIN_FILENO, &key, 1) != 1) {
+      return finish(1);
     }
     if (key == 'z') {
       static constexpr std::string_view kQuit = "Press any key to quit.";
-      tcsetattr(STDIN_FILENO, TCSANOW, &keyMode);
       static_cast<void>(write(STDOUT_FILENO, kQuit.data(), kQuit.size()));
       static_cast<void>(read(STDIN_FILENO, &key, 1));
-      tcsetattr(STDIN_FILENO, TCSANOW, &own);
-      return 0;
+      return finish(0);
     }
     if (write(STDOUT_FILENO, prompt.data(), prompt.size()) < 0) {
-      return 1;
+      return finish(1);
     }
-    std::array<char, 256> line{};
-    if (read(STDIN_FILENO, line.data(), line.size()) <= 0) {
-      return 1;
+    for (;;) {
+      if (read(STDIN_FILENO, &key, 1) != 1) {
+        return finish(1);
+      }
+      const bool enter = key == '\r' || key == '\n';
+      if (write(STDOUT_FILENO, enter ? "\n" : &key, 1) < 0) {
+        return finish(1);
+      }
+      if (enter) {
+        break;
+      }
     }
     next = cleared;
   }
@@ -627,10 +637,12 @@ int run(const Options& options) {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const SessionTimes idle =
         runSession({self, "--idle-dialogue"}, romPath, options.patches, false);
+    const double floorRatio = med / median(idle.turnaroundMicros);
     report("  floor: the dialogue doing nothing",
-           "median " + fixed(median(idle.turnaroundMicros), 0) + " us, session " +
-               fixed(idle.wholeSessionMicros / 1000, 1) + " ms",
-           "", true);
+           "median " + fixed(median(idle.turnaroundMicros), 0) + " us (cuepick " +
+               fixed(floorRatio, 2) + "x), session " + fixed(idle.wholeSessionMicros / 1000, 1) +
+               " ms",
+           "<= 1.2", floorRatio <= 1.2);
 
     makeRom(ddRom, 4 << 20);
     const double dd = ddMicros(ddRom, options.patches);
