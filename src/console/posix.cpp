@@ -243,12 +243,11 @@ bool moreInputWaiting(int fd) {
   return poll(&waiting, 1, 0) > 0;
 }
 
-// Standard input for the token reader. A terminal is read one byte at a time
-// up to the end of what it has released (a line, or what the end-of-file key
-// pushed out): keys typed ahead past that line belong to the menu, which
-// reads them from the terminal itself. Enter typed ahead while a key was
-// being read arrived untranslated, as '\r', and is released together with
-// the keys typed after it: the line ends at the '\r'.
+// Standard input for the token reader when it is not the terminal keys come
+// from (that one is edited by the console itself). Another terminal is read
+// one byte at a time up to the end of what it has released (a line, or what
+// the end-of-file key pushed out), so nothing past it is taken; a line
+// that arrived untranslated ends at its '\r'.
 TokenReader::Fill standardInputFill(int fd) {
   const bool terminal = isatty(fd) != 0;
   return [fd, terminal](std::span<unsigned char> buffer) -> std::size_t {

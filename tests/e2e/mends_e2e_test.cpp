@@ -195,26 +195,39 @@ TEST_P(SignalE2e, WhileAKeyIsAwaitedLeavesTheTerminalAsItWasAndEndsBySignal) {
   EXPECT_TRUE(sameBytes(readFile(rom), romContents()));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Signals, SignalE2e,
-    ::testing::Values(SignalCase{"SIGHUP", SIGHUP}, SignalCase{"SIGINT", SIGINT},
-                      SignalCase{"SIGQUIT", SIGQUIT}, SignalCase{"SIGILL", SIGILL},
-                      SignalCase{"SIGTRAP", SIGTRAP}, SignalCase{"SIGABRT", SIGABRT},
-                      SignalCase{"SIGBUS", SIGBUS}, SignalCase{"SIGFPE", SIGFPE},
-                      SignalCase{"SIGUSR1", SIGUSR1}, SignalCase{"SIGSEGV", SIGSEGV},
-                      SignalCase{"SIGUSR2", SIGUSR2}, SignalCase{"SIGPIPE", SIGPIPE},
-                      SignalCase{"SIGALRM", SIGALRM}, SignalCase{"SIGTERM", SIGTERM},
-                      SignalCase{"SIGSTKFLT", SIGSTKFLT}, SignalCase{"SIGXCPU", SIGXCPU},
-                      SignalCase{"SIGVTALRM", SIGVTALRM}, SignalCase{"SIGPROF", SIGPROF},
-                      SignalCase{"SIGIO", SIGIO}, SignalCase{"SIGPWR", SIGPWR},
-                      SignalCase{"SIGSYS", SIGSYS}, SignalCase{"SIGRTMIN", SIGRTMIN},
-                      SignalCase{"SIGRTMIN_plus_1", SIGRTMIN + 1},
-                      SignalCase{"SIGRTMAX", SIGRTMAX}),
-    byCaseName);
+std::vector<SignalCase> endingSignals() {
+  std::vector<SignalCase> signals{
+      {"SIGHUP", SIGHUP},       {"SIGINT", SIGINT},
+      {"SIGQUIT", SIGQUIT},     {"SIGILL", SIGILL},
+      {"SIGTRAP", SIGTRAP},     {"SIGABRT", SIGABRT},
+      {"SIGBUS", SIGBUS},       {"SIGFPE", SIGFPE},
+      {"SIGUSR1", SIGUSR1},     {"SIGSEGV", SIGSEGV},
+      {"SIGUSR2", SIGUSR2},     {"SIGPIPE", SIGPIPE},
+      {"SIGALRM", SIGALRM},     {"SIGTERM", SIGTERM},
+      {"SIGXCPU", SIGXCPU},     {"SIGVTALRM", SIGVTALRM},
+      {"SIGPROF", SIGPROF},     {"SIGSYS", SIGSYS},
+#ifdef SIGSTKFLT
+      {"SIGSTKFLT", SIGSTKFLT},
+#endif
+#ifdef SIGPOLL
+      {"SIGIO", SIGPOLL},
+#endif
+#ifdef SIGPWR
+      {"SIGPWR", SIGPWR},
+#endif
+#ifdef SIGRTMIN
+      {"SIGRTMIN", SIGRTMIN},   {"SIGRTMIN_plus_1", SIGRTMIN + 1},
+      {"SIGRTMAX", SIGRTMAX},
+#endif
+  };
+  return signals;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalE2e, ::testing::ValuesIn(endingSignals()), byCaseName);
 
 // Signals the caller had ignored when starting the program stay ignored.
 TEST(SignalE2e, IgnoredByTheCallerStayIgnored) {
-  const std::vector<int> ignored{SIGUSR1, SIGALRM, SIGPIPE, SIGTERM, SIGRTMIN};
+  const std::vector<int> ignored{SIGUSR1, SIGALRM, SIGPIPE, SIGTERM, SIGVTALRM};
   const ScratchFolder folder;
   const std::string rom = folder.create("rom.smc", romContents());
   PtySession session({.arguments = {rom}, .ignoredSignals = ignored});
