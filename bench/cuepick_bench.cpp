@@ -637,11 +637,22 @@ int run(const Options& options) {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const SessionTimes idle =
         runSession({self, "--idle-dialogue"}, romPath, options.patches, false);
-    const double floorRatio = med / median(idle.turnaroundMicros);
+    // Against the floor in alternated rounds, so a slow spell of the machine
+    // hits both alike.
+    std::vector<double> cuepickRounds;
+    std::vector<double> idleRounds;
+    for (int round = 0; round < 4; ++round) {
+      const auto c = runSession({options.cuepick, romPath}, romPath, options.patches / 4);
+      const auto i = runSession({self, "--idle-dialogue"}, romPath, options.patches / 4, false);
+      cuepickRounds.insert(cuepickRounds.end(), c.turnaroundMicros.begin(),
+                           c.turnaroundMicros.end());
+      idleRounds.insert(idleRounds.end(), i.turnaroundMicros.begin(), i.turnaroundMicros.end());
+    }
+    const double floorRatio = median(cuepickRounds) / median(idleRounds);
     report("  floor: the dialogue doing nothing",
-           "median " + fixed(median(idle.turnaroundMicros), 0) + " us (cuepick " +
-               fixed(floorRatio, 2) + "x), session " + fixed(idle.wholeSessionMicros / 1000, 1) +
-               " ms",
+           "median " + fixed(median(idle.turnaroundMicros), 0) + " us, session " +
+               fixed(idle.wholeSessionMicros / 1000, 1) + " ms; alternated: cuepick " +
+               fixed(floorRatio, 2) + "x",
            "<= 1.2", floorRatio <= 1.2);
 
     makeRom(ddRom, 4 << 20);
