@@ -506,9 +506,10 @@ void makeRom(const std::string& path, off_t size) {
 }
 
 // The floor of the figures above: the same dialogue through the same
-// terminal by a program that does nothing else (key in the key mode, line
-// in the line mode, the texts cuepick shows), patching nothing but writing
-// and syncing one byte of `scratchPath` per entry, as each patch costs.
+// terminal by a program that does nothing else (key mode for the whole run,
+// the entry read and echoed byte by byte up to Enter, the texts cuepick
+// shows), patching nothing but writing and syncing one byte of `scratchPath`
+// per entry, as each patch costs.
 int idleDialogue(const char* scratchPath) {
   const int scratch = open(scratchPath, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (scratch < 0) {
@@ -520,8 +521,14 @@ int idleDialogue(const char* scratchPath) {
   }
   termios keyMode = own;
   keyMode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
+  keyMode.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | PARMRK | INPCK);
   keyMode.c_cc[VMIN] = 1;
   keyMode.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSANOW, &keyMode);
+  const auto finish = [&own](int status) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &own);
+    return status;
+  };
   // As cuepick writes them: the terminal turns each \n into \r\n.
   const std::string menu = std::string(182, '.') + "Z) QUIT PROGRAM\n\n";
   const std::string prompt =
@@ -530,30 +537,35 @@ int idleDialogue(const char* scratchPath) {
   std::string_view next = menu;
   for (;;) {
     if (write(STDOUT_FILENO, next.data(), next.size()) < 0) {
-      return 1;
+      return finish(1);
     }
-    tcsetattr(STDIN_FILENO, TCSANOW, &keyMode);
     char key = 0;
-    const ssize_t got = read(STDIN_FILENO, &key, 1);
-    tcsetattr(STDIN_FILENO, TCSANOW, &own);
-    if (got != 1) {
-      return 1;
+    if (read(STDIN_FILENO, &key, 1) != 1) {
+      return finish(1);
     }
     if (key == 'z') {
       static constexpr std::string_view kQuit = "Press any key to quit.";
-      tcsetattr(STDIN_FILENO, TCSANOW, &keyMode);
       static_cast<void>(write(STDOUT_FILENO, kQuit.data(), kQuit.size()));
       static_cast<void>(read(STDIN_FILENO, &key, 1));
-      tcsetattr(STDIN_FILENO, TCSANOW, &own);
-      return 0;
+      return finish(0);
     }
     if (write(STDOUT_FILENO, prompt.data(), prompt.size()) < 0) {
-      return 1;
+      return finish(1);
     }
-    std::array<char, 256> line{};
-    if (read(STDIN_FILENO, line.data(), line.size()) <= 0 ||
-        pwrite(scratch, line.data(), 1, 0) != 1 || fdatasync(scratch) != 0) {
-      return 1;
+    for (;;) {
+      if (read(STDIN_FILENO, &key, 1) != 1) {
+        return finish(1);
+      }
+      const bool enter = key == '\r' || key == '\n';
+      if (write(STDOUT_FILENO, enter ? "\n" : &key, 1) < 0) {
+        return finish(1);
+      }
+      if (enter) {
+        break;
+      }
+    }
+    if (pwrite(scratch, &key, 1, 0) != 1 || fdatasync(scratch) != 0) {
+      return finish(1);
     }
     next = cleared;
   }
@@ -644,10 +656,25 @@ int run(const Options& options) {
     report("per-patch turnaround, 4 MiB ROM",
            "median " + fixed(med, 0) + " us, p99 " + fixed(p99, 0) + " us", "floor+200 us, 1 ms",
            med <= idleMed + 200 && p99 <= idleP99 + 1000);
+
+    // Against the floor in alternated rounds, so a slow spell of the machine
+    // hits both alike.
+    std::vector<double> cuepickRounds;
+    std::vector<double> idleRounds;
+    for (int round = 0; round < 4; ++round) {
+      const auto c = runSession({options.cuepick, romPath}, romPath, options.patches / 4);
+      const auto i = runSession({self, "--idle-dialogue", (scratch / "idle.bin").string()},
+                                romPath, options.patches / 4, false);
+      cuepickRounds.insert(cuepickRounds.end(), c.turnaroundMicros.begin(),
+                           c.turnaroundMicros.end());
+      idleRounds.insert(idleRounds.end(), i.turnaroundMicros.begin(), i.turnaroundMicros.end());
+    }
+    const double floorRatio = median(cuepickRounds) / median(idleRounds);
     report("  floor: the dialogue, a byte synced",
            "median " + fixed(idleMed, 0) + " us, p99 " + fixed(idleP99, 0) + " us, session " +
-               fixed(idle.wholeSessionMicros / 1000, 1) + " ms",
-           "", true);
+               fixed(idle.wholeSessionMicros / 1000, 1) + " ms; alternated: cuepick " +
+               fixed(floorRatio, 2) + "x",
+           "<= 1.2", floorRatio <= 1.2);
 
     makeRom(ddRom, 4 << 20);
     const double dd = ddMicros(ddRom, options.patches);
@@ -672,14 +699,14 @@ int run(const Options& options) {
     report("start to first menu vs `true`, pty",
            fixed(start.cuepickMicros, 0) + " us vs " + fixed(start.trueMicros, 0) + " us, ratio " +
                fixed(startRatio, 2),
-           "<= 1.2", startRatio <= 1.2);
+           "<= 1.1", startRatio <= 1.1);
     // Without the cost of a new terminal, which both pay above.
     const StartTimes bare = startTimesWithoutTerminal(options.cuepick, romPath, options.startRuns);
     const double bareRatio = bare.cuepickMicros / bare.trueMicros;
     report("  the same, no terminal, output a pipe",
            fixed(bare.cuepickMicros, 0) + " us vs " + fixed(bare.trueMicros, 0) + " us, ratio " +
                fixed(bareRatio, 2),
-           "<= 1.2", bareRatio <= 1.2);
+           "<= 1.1", bareRatio <= 1.1);
 
     makeRom(emptyRom, 0);
     makeRom(hugeRom, off_t{4} << 30);

@@ -8,26 +8,126 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <functional>
 
 #include "input_decoding.hpp"
 
 namespace cuepick {
 namespace {
 
-// What a signal handler needs to give the terminal its own settings back.
-// Set only by RawKeyMode, read only by the handler.
+// Every signal whose default action ends the process, with or without a
+// core dump, and that can be caught. SIGXFSZ is ignored instead
+// (prepareProcess).
+constexpr std::array kEndingSignals{
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1,
+    SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+};
+
+template <typename Action>
+void forEachEndingSignal(Action action) {
+  for (const int signalNumber : kEndingSignals) {
+    action(signalNumber);
+  }
+#ifdef SIGRTMIN
+  for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) {
+    action(signalNumber);
+  }
+#endif
+}
+
+// What the terminal holds, as far as the signal handlers are concerned.
+enum TerminalState : std::sig_atomic_t {
+  kOwnSettings,  // its own settings; nothing to restore
+  kApplying,     // key mode is being set: holds it if the settings say so
+  kKeyMode,
+  kAway  // key mode is wanted but was given up for a stop or the background
+};
+
+// What the signal handlers need to give the terminal its own settings back
+// and to take key mode up again. Changed outside the handlers only with
+// their signals blocked.
 struct SavedTerminal {
-  volatile std::sig_atomic_t active = 0;
+  volatile std::sig_atomic_t state = kOwnSettings;
+  volatile std::sig_atomic_t continued = 0;  // set when the process is continued
   int fd = -1;
-  termios settings{};
+  termios own{};
+  termios keyMode{};
 };
 SavedTerminal savedTerminal;
 
-constexpr std::array kRestoringSignals{SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+// The signals whose handlers use the saved state.
+sigset_t handledSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  forEachEndingSignal([&signals](int signalNumber) { sigaddset(&signals, signalNumber); });
+  sigaddset(&signals, SIGTSTP);
+  sigaddset(&signals, SIGCONT);
+  return signals;
+}
+
+// Holds the handled signals off for as long as it lives; with `alsoTtou`
+// a change of the terminal's settings from the background does not stop
+// the process either.
+class BlockedSignals {
+ public:
+  explicit BlockedSignals(bool alsoTtou = false) {
+    sigset_t blocked = handledSignals();
+    if (alsoTtou) {
+      sigaddset(&blocked, SIGTTOU);
+    }
+    sigprocmask(SIG_BLOCK, &blocked, &previous_);
+  }
+  BlockedSignals(const BlockedSignals&) = delete;
+  BlockedSignals& operator=(const BlockedSignals&) = delete;
+  ~BlockedSignals() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+
+ private:
+  sigset_t previous_{};
+};
+
+// The following run in signal handlers, which have SIGTTOU blocked: a
+// restore made from the background then never stops the process.
+
+bool holdsKeyMode() {
+  if (savedTerminal.state == kKeyMode) {
+    return true;
+  }
+  termios now{};
+  return savedTerminal.state == kApplying && tcgetattr(savedTerminal.fd, &now) == 0 &&
+         now.c_lflag == savedTerminal.keyMode.c_lflag &&
+         now.c_iflag == savedTerminal.keyMode.c_iflag;
+}
+
+bool restoreOwnSettings() {
+  return tcsetattr(savedTerminal.fd, TCSANOW, &savedTerminal.own) == 0;
+}
+
+// Key mode back after a stop, unless the program now runs in the background,
+// where the terminal belongs to another job.
+void takeUpKeyModeAgain() {
+  if (savedTerminal.state != kKeyMode && savedTerminal.state != kAway) {
+    return;
+  }
+  const bool foreground = tcgetpgrp(savedTerminal.fd) == getpgrp();
+  savedTerminal.state =
+      foreground && tcsetattr(savedTerminal.fd, TCSANOW, &savedTerminal.keyMode) == 0 ? kKeyMode
+                                                                                      : kAway;
+}
 
 // Gives the signal its default action back, keeping the handler in `handler`.
 void restoreDefaultAction(int signalNumber, struct sigaction* handler = nullptr) {
@@ -38,22 +138,22 @@ void restoreDefaultAction(int signalNumber, struct sigaction* handler = nullptr)
 }
 
 extern "C" void restoreTerminalAndDie(int signalNumber) {
-  if (savedTerminal.active != 0) {
-    tcsetattr(savedTerminal.fd, TCSANOW, &savedTerminal.settings);
+  if (holdsKeyMode()) {
+    restoreOwnSettings();
   }
   restoreDefaultAction(signalNumber);
   // Blocked until the handler returns, then delivered with its default action.
   static_cast<void>(raise(signalNumber));
 }
 
-// A stop from outside while a key is awaited (Ctrl+Z is a key then, so only a
-// kill -TSTP lands here): the shell gets the terminal back in its own
-// settings, and key mode returns when the program is continued.
+// A stop (Ctrl+Z at the prompt, or kill -TSTP): the shell gets the terminal
+// back in its own settings, and key mode returns when the program is
+// continued in the foreground.
 extern "C" void stopWithTerminalRestored(int signalNumber) {
   const int savedErrno = errno;
-  termios keyMode{};
-  const bool restored = savedTerminal.active != 0 && tcgetattr(savedTerminal.fd, &keyMode) == 0 &&
-                        tcsetattr(savedTerminal.fd, TCSANOW, &savedTerminal.settings) == 0;
+  if (holdsKeyMode() && restoreOwnSettings()) {
+    savedTerminal.state = kAway;
+  }
 
   struct sigaction stopping {};
   restoreDefaultAction(signalNumber, &stopping);
@@ -65,9 +165,17 @@ extern "C" void stopWithTerminalRestored(int signalNumber) {
   sigprocmask(SIG_BLOCK, &thisSignal, nullptr);
   sigaction(signalNumber, &stopping, nullptr);
 
-  if (restored) {
-    tcsetattr(savedTerminal.fd, TCSANOW, &keyMode);
-  }
+  // Continued, or the stop was dropped (an orphaned process group).
+  takeUpKeyModeAgain();
+  errno = savedErrno;
+}
+
+// Continued after any stop, also one that could not be caught (SIGSTOP),
+// during which the shell may have reset the terminal.
+extern "C" void takeBackTerminal(int /*signalNumber*/) {
+  const int savedErrno = errno;
+  takeUpKeyModeAgain();
+  savedTerminal.continued = 1;
   errno = savedErrno;
 }
 
@@ -132,10 +240,13 @@ bool writeAll(int fd, std::string_view text) {
   return true;
 }
 
-// Terminal bytes from the key-mode terminal descriptor.
+// Terminal bytes from the key-mode terminal descriptor. `interrupted` is
+// called when a signal cut a read short: the program may have been stopped
+// and continued.
 class TerminalReader final : public TerminalBytes {
  public:
-  explicit TerminalReader(int fd) : fd_(fd) {}
+  TerminalReader(int fd, std::function<void()> interrupted)
+      : fd_(fd), interrupted_(std::move(interrupted)) {}
 
   Result firstByte() override { return readOne(); }
 
@@ -152,6 +263,7 @@ class TerminalReader final : public TerminalBytes {
         case Readiness::TimedOut:
           return {Status::Timeout, 0};
         case Readiness::Interrupted:
+          interrupted_();
           continue;
         case Readiness::Failed:
           return {Status::Failed, 0};
@@ -168,10 +280,17 @@ class TerminalReader final : public TerminalBytes {
         return {Status::Byte, byte};
       }
       if (got < 0 && errno == EINTR) {
+        interrupted_();
         continue;
       }
-      if (got < 0 && wouldBlock(errno) && awaitAfterWouldBlock(fd_, false)) {
-        continue;
+      if (got < 0 && wouldBlock(errno)) {
+        const Readiness ready = waitUntilReady(fd_, false, -1);
+        if (ready == Readiness::Interrupted) {
+          interrupted_();
+        }
+        if (ready != Readiness::Failed) {
+          continue;
+        }
       }
       // End of file (a hung-up terminal) or an error: no key will come.
       return {Status::Failed, 0};
@@ -179,18 +298,18 @@ class TerminalReader final : public TerminalBytes {
   }
 
   int fd_;
+  std::function<void()> interrupted_;
 };
 
 bool moreInputWaiting(int fd) {
   return waitUntilReady(fd, false, 0) == Readiness::Ready;
 }
 
-// Standard input for the token reader. A terminal is read one byte at a time
-// up to the end of what it has released (a line, or what the end-of-file key
-// pushed out): keys typed ahead past that line belong to the menu, which
-// reads them from the terminal itself. Enter typed ahead while a key was
-// being read arrived untranslated, as '\r', and is released together with
-// the keys typed after it: the line ends at the '\r'.
+// Standard input for the token reader when it is not the terminal keys come
+// from (that one is edited by the console itself). Another terminal is read
+// one byte at a time up to the end of what it has released (a line, or what
+// the end-of-file key pushed out), so nothing past it is taken; a line
+// that arrived untranslated ends at its '\r'.
 TokenReader::Fill standardInputFill(int fd) {
   const bool terminal = isatty(fd) != 0;
   return [fd, terminal](std::span<unsigned char> buffer) -> std::size_t {
@@ -287,6 +406,65 @@ FileDescriptor aboveStandardDescriptors(FileDescriptor fd) {
   return FileDescriptor(fcntl(fd.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
 }
 
+// Standard input is the controlling terminal itself, where keys come from.
+bool isControllingTerminal(int inputFd, const FileDescriptor& terminal) {
+  return terminal.valid() && isatty(inputFd) != 0 && tcgetsid(inputFd) == getsid(0);
+}
+
+termios keyModeOf(const termios& own) {
+  termios keyMode = own;
+  using Flags = tcflag_t;
+  keyMode.c_lflag &= ~Flags{ECHO};    // the key is not shown
+  keyMode.c_lflag &= ~Flags{ICANON};  // a key counts without Enter
+  keyMode.c_lflag &= ~Flags{ISIG};    // Ctrl+C, Ctrl+Z and Ctrl+\ are keys, not signals
+  keyMode.c_lflag &= ~Flags{IEXTEN};  // so are Ctrl+V and Ctrl+O
+  keyMode.c_iflag &= ~Flags{IXON};    // and Ctrl+S and Ctrl+Q, not flow control
+  keyMode.c_iflag &= ~Flags{ICRNL | INLCR | IGNCR};  // Enter arrives as sent
+  keyMode.c_iflag &= ~Flags{ISTRIP};                 // all eight bits of a byte
+  keyMode.c_iflag &= ~Flags{PARMRK};                 // a byte 0xFF arrives once, not doubled
+  keyMode.c_iflag &= ~Flags{INPCK};                  // no byte is dropped or marked for its parity
+#ifdef IUCLC
+  keyMode.c_iflag &= ~Flags{IUCLC};  // capitals arrive as capitals
+#endif
+  keyMode.c_cc[VMIN] = 1;   // a read waits for one byte,
+  keyMode.c_cc[VTIME] = 0;  // however long that takes
+  return keyMode;
+}
+
+// The line editing the terminal's own settings ask for.
+LineEditingKeys lineEditingKeysOf(const termios& own) {
+  const auto character = [&own](std::size_t index, bool on) -> std::optional<unsigned char> {
+    const cc_t c = own.c_cc[index];
+    if (!on || c == _POSIX_VDISABLE) {
+      return std::nullopt;
+    }
+    return static_cast<unsigned char>(c);
+  };
+  const auto has = [](tcflag_t flags, tcflag_t flag) { return (flags & flag) != 0; };
+  const bool signals = has(own.c_lflag, ISIG);
+  const bool extended = has(own.c_lflag, IEXTEN);
+  LineEditingKeys keys;
+  keys.erase = character(VERASE, true);
+  keys.kill = character(VKILL, true);
+  keys.wordErase = character(VWERASE, extended);
+  keys.endOfFile = character(VEOF, true);
+  keys.interrupt = character(VINTR, signals);
+  keys.quit = character(VQUIT, signals);
+  keys.suspend = character(VSUSP, signals);
+  keys.literalNext = character(VLNEXT, extended);
+#ifdef IUTF8
+  keys.utf8 = has(own.c_iflag, IUTF8);
+#endif
+  keys.echo = has(own.c_lflag, ECHO);
+  keys.echoControl = has(own.c_lflag, ECHOCTL);
+  keys.ignoreCarriageReturn = has(own.c_iflag, IGNCR);
+  keys.carriageReturnIsNewLine = has(own.c_iflag, ICRNL);
+  keys.newLineIsCarriageReturn = has(own.c_iflag, INLCR);
+  return keys;
+}
+
+constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
+
 }  // namespace
 
 FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
@@ -312,43 +490,52 @@ int FileDescriptor::release() {
 }
 
 RawKeyMode::RawKeyMode(int terminalFd) : fd_(terminalFd) {
-  termios own{};
-  if (tcgetattr(fd_, &own) != 0) {
-    return;
+  for (;;) {
+    if (tcgetattr(fd_, &own_) != 0) {
+      return;
+    }
+    const termios keyMode = keyModeOf(own_);
+    {
+      const BlockedSignals blocked;
+      savedTerminal.fd = fd_;
+      savedTerminal.own = own_;
+      savedTerminal.keyMode = keyMode;
+      savedTerminal.state = kApplying;
+    }
+    // With signals let through: from the background this stops the process,
+    // as it does any terminal program, and a signal can still end it then.
+    // TCSANOW rather than TCSAFLUSH: keys typed ahead stay queued.
+    const bool applied = tcsetattr(fd_, TCSANOW, &keyMode) == 0;
+    const bool interrupted = !applied && errno == EINTR;
+    {
+      const BlockedSignals blocked;
+      if (!applied) {
+        savedTerminal.state = kOwnSettings;
+      } else if (savedTerminal.state == kApplying) {
+        savedTerminal.state = kKeyMode;
+      }
+    }
+    if (applied) {
+      active_ = true;
+      return;
+    }
+    if (!interrupted) {
+      return;
+    }
+    // Stopped and continued meanwhile: the terminal's own settings are read
+    // again, as they are now in the foreground.
   }
-  termios keyMode = own;
-  using Flags = tcflag_t;
-  keyMode.c_lflag &= ~Flags{ECHO};    // the key is not shown
-  keyMode.c_lflag &= ~Flags{ICANON};  // a key counts without Enter
-  keyMode.c_lflag &= ~Flags{ISIG};    // Ctrl+C, Ctrl+Z and Ctrl+\ are keys, not signals
-  keyMode.c_lflag &= ~Flags{IEXTEN};  // so are Ctrl+V and Ctrl+O
-  keyMode.c_iflag &= ~Flags{IXON};    // and Ctrl+S and Ctrl+Q, not flow control
-  keyMode.c_iflag &= ~Flags{ICRNL | INLCR | IGNCR};  // Enter arrives as sent
-  keyMode.c_iflag &= ~Flags{ISTRIP};                 // all eight bits of a byte
-  keyMode.c_cc[VMIN] = 1;                            // a read waits for one byte,
-  keyMode.c_cc[VTIME] = 0;                           // however long that takes
-
-  savedTerminal.fd = fd_;
-  savedTerminal.settings = own;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  savedTerminal.active = 1;
-
-  // TCSANOW rather than TCSAFLUSH: keys typed ahead stay queued.
-  if (tcsetattr(fd_, TCSANOW, &keyMode) != 0) {
-    savedTerminal.active = 0;
-    return;
-  }
-  active_ = true;
 }
 
 RawKeyMode::~RawKeyMode() {
   if (!active_) {
     return;
   }
-  while (tcsetattr(fd_, TCSANOW, &savedTerminal.settings) != 0 && errno == EINTR) {
+  const BlockedSignals blocked(true);
+  if (savedTerminal.state == kKeyMode) {
+    tcsetattr(fd_, TCSANOW, &own_);
   }
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  savedTerminal.active = 0;
+  savedTerminal.state = kOwnSettings;
 }
 
 PosixConsole::PosixConsole(FileDescriptor terminal, int inputFd, int outputFd, int errorFd)
@@ -356,7 +543,12 @@ PosixConsole::PosixConsole(FileDescriptor terminal, int inputFd, int outputFd, i
       outputFd_(outputFd),
       errorFd_(errorFd),
       outputIsTerminal_(isatty(outputFd) != 0),
-      input_(decodingByteOrderMark(standardInputFill(inputFd))) {}
+      inputIsTerminal_(isControllingTerminal(inputFd, terminal_)),
+      input_(decodingByteOrderMark(inputIsTerminal_
+                                       ? TokenReader::Fill([this](std::span<unsigned char> buffer) {
+                                           return editedInput(buffer);
+                                         })
+                                       : standardInputFill(inputFd))) {}
 
 PosixConsole::~PosixConsole() {
   flushOutput();
@@ -371,6 +563,9 @@ void PosixConsole::flushOutput() {
 
 void PosixConsole::write(std::string_view text) {
   pendingOutput_ += text;
+  if (outputIsTerminal_) {
+    screen_ += text;
+  }
 }
 
 void PosixConsole::writeError(std::string_view text) {
@@ -381,26 +576,120 @@ void PosixConsole::writeError(std::string_view text) {
 void PosixConsole::clearScreen() {
   if (outputIsTerminal_) {
     // Cursor home, then erase the whole screen in the current colours.
-    pendingOutput_ += "\x1b[H\x1b[2J";
+    pendingOutput_ += kClearScreen;
+    screen_.clear();
   }
+}
+
+bool PosixConsole::ensureKeyMode() {
+  if (!terminal_.valid()) {
+    return false;
+  }
+  if (!keyMode_) {
+    keyMode_.emplace(terminal_.get());
+  }
+  if (!keyMode_->active()) {
+    keyMode_.reset();
+    return false;
+  }
+  return true;
+}
+
+bool PosixConsole::redrawIfContinued() {
+  if (savedTerminal.continued == 0) {
+    return false;
+  }
+  savedTerminal.continued = 0;
+  if (outputIsTerminal_) {
+    writeAll(outputFd_, std::string(kClearScreen) + screen_);
+  }
+  if (editing_) {
+    writeAll(terminal_.get(), editor_->echoOfEntry());
+  }
+  return true;
 }
 
 Key PosixConsole::readKey() {
   flushOutput();
-  if (!terminal_.valid()) {
+  if (!ensureKeyMode()) {
     return Key::failed();
   }
-  const RawKeyMode keyMode(terminal_.get());
-  if (!keyMode.active()) {
-    return Key::failed();
-  }
-  TerminalReader bytes(terminal_.get());
+  redrawIfContinued();
+  TerminalReader bytes(terminal_.get(), [this] { redrawIfContinued(); });
   return keys_.next(bytes);
 }
 
 std::optional<HexEntry> PosixConsole::readToken() {
   flushOutput();
+  if (!inputIsTerminal_) {
+    // The terminal keeps its own settings while another input is waited
+    // for, so that its signal characters work there as they always have.
+    keyMode_.reset();
+  }
   return input_.readToken();
+}
+
+std::size_t PosixConsole::editedInput(std::span<unsigned char> buffer) {
+  if (releasedNext_ == released_.size()) {
+    released_ = editLine();
+    releasedNext_ = 0;
+  }
+  const std::size_t count = std::min(buffer.size(), released_.size() - releasedNext_);
+  std::copy_n(released_.begin() + static_cast<std::ptrdiff_t>(releasedNext_), count,
+              buffer.begin());
+  releasedNext_ += count;
+  return count;
+}
+
+std::string PosixConsole::editLine() {
+  if (!ensureKeyMode()) {
+    return {};  // nothing can be read: the end of input
+  }
+  if (!editor_) {
+    editor_.emplace(lineEditingKeysOf(keyMode_->ownSettings()));
+  }
+  editing_ = true;
+  redrawIfContinued();
+  TerminalReader bytes(terminal_.get(), [this] { redrawIfContinued(); });
+  std::string echo;
+  for (;;) {
+    const TerminalBytes::Result typed = bytes.firstByte();
+    if (typed.status != TerminalBytes::Status::Byte) {
+      editing_ = false;
+      return {};  // the terminal is gone: the end of input
+    }
+    echo.clear();
+    const LineEditor::Event event = editor_->take(typed.byte, echo);
+    // On the terminal, as its own echo would be, never into standard output.
+    writeAll(terminal_.get(), echo);
+    switch (event) {
+      case LineEditor::Event::Editing:
+        break;
+      case LineEditor::Event::Released:
+        editing_ = false;
+        return editor_->release();
+      case LineEditor::Event::Interrupt:
+        raiseFromPrompt(SIGINT);
+        break;
+      case LineEditor::Event::Quit:
+        raiseFromPrompt(SIGQUIT);
+        break;
+      case LineEditor::Event::Suspend:
+        raiseFromPrompt(SIGTSTP);
+        break;
+    }
+  }
+}
+
+void PosixConsole::raiseFromPrompt(int signalNumber) {
+  // To the whole foreground job, as the terminal sends it. An interrupt or
+  // quit ends the program here, with the terminal restored by the handler;
+  // a suspend returns once the program is continued.
+  kill(0, signalNumber);
+  if (!redrawIfContinued()) {
+    // Ignored: the terminal would have dropped the line typed so far.
+    editor_->discardEntry();
+  }
 }
 
 bool PosixRomImage::writeByte(std::uint32_t offset, std::uint8_t value) {
@@ -421,21 +710,31 @@ void prepareProcess() {
     }
   }
 
-  const auto install = [](int signalNumber, void (*handler)(int)) {
+  // Each handler runs with the others held off, and with SIGTTOU blocked so
+  // that its restore never stops the process.
+  sigset_t handlerMask = handledSignals();
+  sigaddset(&handlerMask, SIGTTOU);
+  const auto install = [&handlerMask](int signalNumber, void (*handler)(int), int flags) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    action.sa_mask = handlerMask;
+    action.sa_flags = flags;
+    sigaction(signalNumber, &action, nullptr);
+  };
+  const auto installUnlessIgnored = [&install](int signalNumber, void (*handler)(int), int flags) {
     struct sigaction previous {};
     // A signal the caller chose to ignore (nohup) stays ignored.
     if (sigaction(signalNumber, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
-      struct sigaction action {};
-      action.sa_handler = handler;
-      sigemptyset(&action.sa_mask);
-      action.sa_flags = SA_RESTART;
-      sigaction(signalNumber, &action, nullptr);
+      install(signalNumber, handler, flags);
     }
   };
-  for (const int signalNumber : kRestoringSignals) {
-    install(signalNumber, restoreTerminalAndDie);
-  }
-  install(SIGTSTP, stopWithTerminalRestored);
+  forEachEndingSignal([&installUnlessIgnored](int signalNumber) {
+    installUnlessIgnored(signalNumber, restoreTerminalAndDie, SA_RESTART);
+  });
+  // Without SA_RESTART: a read cut short by a stop returns, and the screen is
+  // drawn again before it waits on.
+  installUnlessIgnored(SIGTSTP, stopWithTerminalRestored, 0);
+  install(SIGCONT, takeBackTerminal, 0);
 
   // A write past the file size limit then fails and is reported instead of
   // ending the process.

@@ -6,12 +6,14 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "console.hpp"
 #include "key_decoder.hpp"
+#include "line_editor.hpp"
 #include "token_reader.hpp"
 
 namespace cuepick {
@@ -35,9 +37,9 @@ class FileDescriptor {
   int fd_ = -1;
 };
 
-// The terminal in the mode a single key press is read in, for as long as the
-// object lives; its own settings come back when the object goes, and also when
-// the process is ended by a signal meanwhile.
+// The terminal in the mode single key presses are read in, for as long as the
+// object lives; its own settings come back when the object goes, when the
+// process is ended by a signal meanwhile, and while it is stopped.
 class RawKeyMode {
  public:
   explicit RawKeyMode(int terminalFd);
@@ -46,16 +48,21 @@ class RawKeyMode {
   ~RawKeyMode();
 
   bool active() const { return active_; }
+  // The terminal's own settings, as found before key mode was set.
+  const termios& ownSettings() const { return own_; }
 
  private:
   int fd_;
   bool active_ = false;
+  termios own_{};
 };
 
 class PosixConsole final : public Console {
  public:
-  // `terminalFd` is where keys come from (the controlling terminal, or -1 when
-  // there is none); `inputFd` and `outputFd` are standard input and output.
+  // `terminal` is where keys come from (the controlling terminal, or none);
+  // `inputFd` and `outputFd` are standard input and output. When standard
+  // input is that terminal, the terminal stays in key mode for the whole run
+  // and the prompt's line is edited here.
   PosixConsole(FileDescriptor terminal, int inputFd, int outputFd, int errorFd);
   PosixConsole(const PosixConsole&) = delete;
   PosixConsole& operator=(const PosixConsole&) = delete;
@@ -71,13 +78,34 @@ class PosixConsole final : public Console {
   // Output is written out in one piece before every wait for input, so that
   // a screen (clearing, menu, prompt) reaches the terminal in a single write.
   void flushOutput();
+  // Sets key mode unless it holds already; false when the terminal refuses.
+  bool ensureKeyMode();
+  // The token reader's input when standard input is the terminal: the lines
+  // edited there, as the terminal's line discipline would release them.
+  std::size_t editedInput(std::span<unsigned char> buffer);
+  std::string editLine();
+  // The signal of a signal character typed at the prompt, sent as the
+  // terminal sends it; what remains to do when the program lives on.
+  void raiseFromPrompt(int signalNumber);
+  // After the program was continued: the screen it waits on, drawn again,
+  // with the entry typed so far. False when it was not continued.
+  bool redrawIfContinued();
 
   FileDescriptor terminal_;
   int outputFd_;
   int errorFd_;
   bool outputIsTerminal_;
+  bool inputIsTerminal_;
   std::string pendingOutput_;
+  // What was written since the screen was last cleared, to draw it again.
+  std::string screen_;
   KeyDecoder keys_;
+  std::optional<RawKeyMode> keyMode_;
+  std::optional<LineEditor> editor_;
+  bool editing_ = false;
+  // A released line not yet handed to the token reader.
+  std::string released_;
+  std::size_t releasedNext_ = 0;
   TokenReader input_;
 };
 

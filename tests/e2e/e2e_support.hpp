@@ -162,6 +162,16 @@ inline ::testing::AssertionResult pressKey(PtySession& session, std::string_view
   return awaitsMenuKey(session, from);
 }
 
+// The prompt has been written past the first `from` bytes of the
+// transcript. The entry can be typed from then on: the terminal stays in key
+// mode at the prompt, and what is typed before the program reads it waits.
+inline ::testing::AssertionResult awaitsEntry(PtySession& session, std::size_t from) {
+  if (!session.waitForOutput(kPromptLine, from)) {
+    return showing(session, "prompt");
+  }
+  return ::testing::AssertionSuccess();
+}
+
 // Chooses a slot by its letter and types `line` at the prompt.
 inline ::testing::AssertionResult patch(PtySession& session, char letter, std::string_view line) {
   if (!session.waitForKeyMode()) {
@@ -169,8 +179,8 @@ inline ::testing::AssertionResult patch(PtySession& session, char letter, std::s
   }
   std::size_t from = session.transcript().size();
   session.type(std::string_view(&letter, 1));
-  if (!session.waitForOutput(kPromptLine, from) || !session.waitForLineMode()) {
-    return showing(session, "prompt");
+  if (::testing::AssertionResult prompt = awaitsEntry(session, from); !prompt) {
+    return prompt;
   }
   from = session.transcript().size();
   session.type(line);

@@ -43,8 +43,7 @@ TEST_P(PromptHangUpE2e, EndsTheProgramAndWritesNothing) {
 
   ASSERT_TRUE(awaitsMenuKey(session));
   session.type("c");
-  ASSERT_TRUE(session.waitForText(kPromptLine) && session.waitForLineMode())
-      << session.screen().text();
+  ASSERT_TRUE(session.waitForText(kPromptLine)) << session.screen().text();
   session.type("1");  // half an entry, never ended by Enter
   session.hangUp();
 

@@ -112,7 +112,6 @@ TEST_P(EscThenLetterE2e, EscIsAnsweredAndTheLetterOpensItsSlot) {
   }
   ASSERT_TRUE(session.waitForOutput(kPromptLine, from)) << session.screen().text();
   EXPECT_EQ(complaints(session), 1U);
-  ASSERT_TRUE(session.waitForLineMode());
   from = session.transcript().size();
   session.type("1f\r");
   ASSERT_TRUE(awaitsMenuKey(session, from));

@@ -196,10 +196,18 @@ INSTANTIATE_TEST_SUITE_P(Start, ClosedDescriptorsE2e,
                                            ClosedDescriptorsCase{"dev_null_unreadable", true}),
                          byCaseName);
 
-class SignalE2e : public ::testing::TestWithParam<int> {};
+struct SignalCase {
+  const char* name;
+  int number;
 
-TEST_P(SignalE2e, WhileAKeyIsAwaitedLeavesTheTerminalAsItWas) {
-  const int signalNumber = GetParam();
+  friend std::ostream& operator<<(std::ostream& out, const SignalCase& c) { return out << c.name; }
+};
+
+class SignalE2e : public ::testing::TestWithParam<SignalCase> {};
+
+// Every signal that ends a process by default and can be caught.
+TEST_P(SignalE2e, WhileAKeyIsAwaitedLeavesTheTerminalAsItWasAndEndsBySignal) {
+  const int signalNumber = GetParam().number;
   const ScratchFolder folder;
   const std::string rom = folder.create("rom.smc", romContents());
   PtySession session({.arguments = {rom}});
@@ -208,24 +216,56 @@ TEST_P(SignalE2e, WhileAKeyIsAwaitedLeavesTheTerminalAsItWas) {
   session.sendSignal(signalNumber);
   const std::optional<ExitStatus> status = session.waitForExit();
   ASSERT_TRUE(status);
+  EXPECT_FALSE(status->exited);
   EXPECT_EQ(status->signal, signalNumber);
   EXPECT_TRUE(sameTerminalSettings(session.terminalSettings(), session.initialTerminalSettings()));
   EXPECT_TRUE(sameBytes(readFile(rom), romContents()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SignalE2e, ::testing::Values(SIGTERM, SIGHUP, SIGQUIT, SIGINT),
-                         [](const auto& info) {
-                           switch (info.param) {
-                             case SIGTERM:
-                               return std::string("SIGTERM");
-                             case SIGHUP:
-                               return std::string("SIGHUP");
-                             case SIGQUIT:
-                               return std::string("SIGQUIT");
-                             default:
-                               return std::string("SIGINT");
-                           }
-                         });
+std::vector<SignalCase> endingSignals() {
+  std::vector<SignalCase> signals{
+      {"SIGHUP", SIGHUP},       {"SIGINT", SIGINT},
+      {"SIGQUIT", SIGQUIT},     {"SIGILL", SIGILL},
+      {"SIGTRAP", SIGTRAP},     {"SIGABRT", SIGABRT},
+      {"SIGBUS", SIGBUS},       {"SIGFPE", SIGFPE},
+      {"SIGUSR1", SIGUSR1},     {"SIGSEGV", SIGSEGV},
+      {"SIGUSR2", SIGUSR2},     {"SIGPIPE", SIGPIPE},
+      {"SIGALRM", SIGALRM},     {"SIGTERM", SIGTERM},
+      {"SIGXCPU", SIGXCPU},     {"SIGVTALRM", SIGVTALRM},
+      {"SIGPROF", SIGPROF},     {"SIGSYS", SIGSYS},
+#ifdef SIGSTKFLT
+      {"SIGSTKFLT", SIGSTKFLT},
+#endif
+#ifdef SIGPOLL
+      {"SIGIO", SIGPOLL},
+#endif
+#ifdef SIGPWR
+      {"SIGPWR", SIGPWR},
+#endif
+#ifdef SIGRTMIN
+      {"SIGRTMIN", SIGRTMIN},   {"SIGRTMIN_plus_1", SIGRTMIN + 1},
+      {"SIGRTMAX", SIGRTMAX},
+#endif
+  };
+  return signals;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalE2e, ::testing::ValuesIn(endingSignals()), byCaseName);
+
+// Signals the caller had ignored when starting the program stay ignored.
+TEST(SignalE2e, IgnoredByTheCallerStayIgnored) {
+  const std::vector<int> ignored{SIGUSR1, SIGALRM, SIGPIPE, SIGTERM, SIGVTALRM};
+  const ScratchFolder folder;
+  const std::string rom = folder.create("rom.smc", romContents());
+  PtySession session({.arguments = {rom}, .ignoredSignals = ignored});
+
+  ASSERT_TRUE(awaitsMenuKey(session));
+  for (const int signalNumber : ignored) {
+    session.sendSignal(signalNumber);
+  }
+  ASSERT_TRUE(pressKey(session, "?"));
+  EXPECT_TRUE(quitWithZ(session));
+}
 
 TEST(StopE2e, StoppedWhileAKeyIsAwaitedHandsTheShellItsTerminalBack) {
   const ScratchFolder folder;
@@ -237,9 +277,12 @@ TEST(StopE2e, StoppedWhileAKeyIsAwaitedHandsTheShellItsTerminalBack) {
   ASSERT_TRUE(session.waitForText("job stopped 148"));
   EXPECT_TRUE(sameTerminalSettings(session.terminalSettings(), session.initialTerminalSettings()));
 
-  // Brought back with fg, it waits for a menu key again, without echo.
+  // Brought back with fg, it draws the menu again and waits for a key,
+  // without echo.
+  const std::size_t continued = session.transcript().size();
   session.type("\r");
-  ASSERT_TRUE(session.waitForKeyMode());
+  ASSERT_TRUE(awaitsMenuKey(session, continued));
+  EXPECT_EQ(session.screen().text(), kMenuOnScreen);
   ASSERT_TRUE(session.type("z"));
   ASSERT_TRUE(session.waitForText(kQuitText));
   ASSERT_TRUE(session.waitForKeyMode());
@@ -269,7 +312,6 @@ TEST(RedirectedOutputE2e, TranscriptIsPlainText) {
   ASSERT_TRUE(session.waitForKeyMode());
   session.type("c");
   ASSERT_TRUE(session.waitUntil([&] { return written(kPromptLine, 1); }));
-  ASSERT_TRUE(session.waitForLineMode());
   session.type("1f\r");
   ASSERT_TRUE(session.waitUntil([&] { return written(kMenuLastLine, 3); }));
   ASSERT_TRUE(session.waitForKeyMode());

@@ -272,7 +272,6 @@ TEST(MenuE2e, EveryByteAsAKeyOnlyTheSlotLettersOpenThePrompt) {
         << session.screen().text();
     if (session.transcript().find(kPromptLine, from) != std::string::npos) {
       openedThePrompt.insert(value);
-      ASSERT_TRUE(session.waitForLineMode());
       const std::size_t entered = session.transcript().size();
       session.type("00\r");
       ASSERT_TRUE(awaitsMenuKey(session, entered));

@@ -26,6 +26,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 extern char** environ;
 
@@ -400,6 +402,12 @@ void PtySession::start(const SessionOptions& options) {
                   "echo \"job ended $?\""});
     words[3] = binary;
     binary = "/bin/sh";
+  } else if (options.asBackgroundJob) {
+    words = {"sh", "-c",
+             "set -m; \"$0\" \"$@\" & echo \"job started $!\"; wait $!; "
+             "echo \"job stopped $?\"; read line",
+             binary};
+    binary = "/bin/sh";
   }
   words.insert(words.end(), options.arguments.begin(), options.arguments.end());
   std::vector<char*> argv;
@@ -429,6 +437,12 @@ void PtySession::start(const SessionOptions& options) {
     if (openpty(&master_, &terminal, nullptr, nullptr, &size) != 0) {
       master_ = -1;
       return;
+    }
+    if (options.terminalSetup) {
+      termios settings{};
+      tcgetattr(terminal, &settings);
+      options.terminalSetup(settings);
+      tcsetattr(terminal, TCSANOW, &settings);
     }
     tcgetattr(terminal, &initialSettings_);
   }
@@ -648,6 +662,55 @@ termios PtySession::terminalSettings() const {
   termios settings{};
   tcgetattr(master_, &settings);
   return settings;
+}
+
+void PtySession::setTerminalSettings(const termios& settings) {
+  tcsetattr(master_, TCSANOW, &settings);
+}
+
+namespace {
+
+// The fields of /proc/PID/stat after the command name, which is in
+// parentheses and may hold blanks: the state first.
+std::vector<std::string> processFields(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  std::vector<std::string> fields;
+  const std::size_t nameEnd = line.rfind(')');
+  if (nameEnd == std::string::npos) {
+    return fields;
+  }
+  std::istringstream rest(line.substr(nameEnd + 1));
+  for (std::string field; rest >> field;) {
+    fields.push_back(field);
+  }
+  return fields;
+}
+
+}  // namespace
+
+char processState(pid_t pid) {
+  const std::vector<std::string> fields = processFields(pid);
+  return fields.empty() ? '\0' : fields[0][0];
+}
+
+std::optional<ExitStatus> endedProcessStatus(pid_t pid) {
+  // The exit code field (the 52nd) holds the status as waitpid reports it.
+  constexpr std::size_t kExitCodeField = 52 - 3;
+  const std::vector<std::string> fields = processFields(pid);
+  if (fields.size() <= kExitCodeField || fields[0] != "Z") {
+    return std::nullopt;
+  }
+  const int status = std::stoi(fields[kExitCodeField]);
+  ExitStatus ended;
+  if (WIFEXITED(status)) {
+    ended.exited = true;
+    ended.code = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    ended.signal = WTERMSIG(status);
+  }
+  return ended;
 }
 
 std::string PtySession::errorOutput() {

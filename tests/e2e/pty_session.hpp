@@ -80,6 +80,13 @@ struct SessionOptions {
   // the job back with fg and prints "job ended STATUS". The session's own
   // process is then the shell.
   bool asShellJob = false;
+  // The program runs as a background job of a job-control shell, which
+  // prints "job started PID", then "job stopped STATUS" when the job stops
+  // or ends, and ends after reading a line.
+  bool asBackgroundJob = false;
+  // Changes the terminal's settings before the program starts, as `stty`
+  // would have left them.
+  std::function<void(termios&)> terminalSetup{};
 };
 
 // Why a session cannot have a mount namespace of its own here (it needs
@@ -138,6 +145,9 @@ class PtySession {
 
   // The terminal settings as the program's side of the terminal sees them.
   termios terminalSettings() const;
+  // Sets the terminal's settings from outside, as a shell does while the
+  // program is stopped.
+  void setTerminalSettings(const termios& settings);
   // The settings the terminal had before the program started.
   const termios& initialTerminalSettings() const { return initialSettings_; }
 
@@ -166,6 +176,14 @@ class PtySession {
   std::string transcript_;
   std::string errorOutput_;
 };
+
+// The state /proc shows for the process `pid`: 'T' while it is stopped, 'Z'
+// once it has ended and waits to be reaped; '\0' when there is no such
+// process, or no /proc to tell.
+char processState(pid_t pid);
+// How a process that is not the test's child ended, while it waits to be
+// reaped by its parent; nothing while it runs or once it is gone.
+std::optional<ExitStatus> endedProcessStatus(pid_t pid);
 
 // True when both settings agree in every flag, control character and speed.
 bool sameTerminalSettings(const termios& a, const termios& b);

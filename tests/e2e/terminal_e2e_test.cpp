@@ -1,0 +1,333 @@
+// The terminal at machine speed and in every process state: keys typed ahead
+// at the prompt, signal characters in bursts at the menu, stops and
+// continues, a background job, and settings left by the user.
+
+#include <csignal>
+#include <functional>
+#include <tuple>
+
+#include "e2e_support.hpp"
+
+namespace cuepick::e2e {
+namespace {
+
+// How often `what` appears in `text` past its first `from` bytes.
+std::size_t occurrences(const std::string& text, std::string_view what, std::size_t from = 0) {
+  std::size_t found = 0;
+  for (std::size_t at = text.find(what, from); at != std::string::npos;
+       at = text.find(what, at + what.size())) {
+    ++found;
+  }
+  return found;
+}
+
+// Waits for the prompt written past `from`, then for the menu after it.
+::testing::AssertionResult promptThenMenu(PtySession& session, std::size_t from) {
+  if (!session.waitForOutput(kPromptLine, from)) {
+    return showing(session, "prompt");
+  }
+  return awaitsMenuKey(session, session.transcript().find(kPromptLine, from));
+}
+
+const auto kUsualTerminal = [](termios&) {};
+
+struct EntryCase {
+  const char* name;
+  char letter;
+  const char* typed;  // at the prompt
+  std::uint32_t offset;
+  std::uint8_t music;
+  std::function<void(termios&)> terminalSetup = kUsualTerminal;
+};
+
+// Each case typed in one burst with the slot's letter, and typed once the
+// prompt shows: the terminal's characters mean the same either way.
+class PromptEditingE2e : public ::testing::TestWithParam<std::tuple<EntryCase, bool>> {};
+
+TEST_P(PromptEditingE2e, TerminalCharactersActAsTypedSlowly) {
+  const auto& [c, inOneBurst] = GetParam();
+  const ScratchFolder folder;
+  const std::string rom = folder.create("rom.smc", romContents());
+  PtySession session({.arguments = {rom}, .terminalSetup = c.terminalSetup});
+
+  ASSERT_TRUE(awaitsMenuKey(session));
+  const std::size_t from = session.transcript().size();
+  if (inOneBurst) {
+    session.type(std::string(1, c.letter) + c.typed);
+  } else {
+    session.type(std::string_view(&c.letter, 1));
+    ASSERT_TRUE(awaitsEntry(session, from));
+    session.type(c.typed);
+  }
+  ASSERT_TRUE(promptThenMenu(session, from));
+  EXPECT_EQ(session.screen().text(), kMenuOnScreen);
+  ASSERT_TRUE(quitWithZ(session));
+  EXPECT_TRUE(sameBytes(readFile(rom), withByte(romContents(), c.offset, c.music)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, PromptEditingE2e,
+    ::testing::Combine(
+        ::testing::Values(EntryCase{"erase", 'a',
+                                    "1g\x7f"
+                                    "f\r",
+                                    kSlotA, 0x1F},
+                          EntryCase{"kill", 'b',
+                                    "b9\x15"
+                                    "2e\r",
+                                    kSlotB, 0x2E},
+                          EntryCase{"word_erase", 'b',
+                                    "b9\x17"
+                                    "2e\r",
+                                    kSlotB, 0x2E},
+                          EntryCase{"erase_of_a_utf8_character", 'c',
+                                    "\xc3\xa9\x7f"
+                                    "2b\r",
+                                    kSlotC, 0x2B, [](termios& t) { t.c_iflag |= IUTF8; }},
+                          EntryCase{"erase_set_to_ctrl_h", 'd',
+                                    "1g\b"
+                                    "f\r",
+                                    kSlotD, 0x1F, [](termios& t) { t.c_cc[VERASE] = '\b'; }},
+                          EntryCase{"literal_next_quotes_the_erase", 'e',
+                                    "\x16\x7f"
+                                    "1\r",
+                                    kSlotE, 0xF1},
+                          EntryCase{"line_feed_ends_the_line", 'c', "4d\n", kSlotC, 0x4D}),
+        ::testing::Bool()),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) +
+             (std::get<1>(info.param) ? "_in_one_burst" : "_at_the_prompt");
+    });
+
+TEST(PromptEditingE2e, EntryIsEchoedOnTheTerminalAndErasedFromTheScreen) {
+  const ScratchFolder folder;
+  const std::string rom = folder.create("rom.smc", romContents());
+  PtySession session({.arguments = {rom}});
+  const std::string prompt = "\n" + std::string(kPromptLine) + "\n";
+
+  ASSERT_TRUE(awaitsMenuKey(session));
+  const std::size_t from = session.transcript().size();
+  session.type("c");
+  ASSERT_TRUE(awaitsEntry(session, from));
+  session.type("1g\x7f");
+  ASSERT_TRUE(session.waitUntil([&] { return session.screen().text() == prompt + "1"; }))
+      << session.screen().text();
+  EXPECT_EQ(session.screen().cursorColumn(), 1);
+  session.type("f7\x15");
+  // The entry's row is empty again, and the cursor at its start.
+  ASSERT_TRUE(session.waitUntil([&] {
+    return session.screen().text() + "\n" == prompt && session.screen().cursorColumn() == 0;
+  })) << session.screen().text();
+  EXPECT_EQ(session.screen().cursorRow(), 2);
+  ASSERT_TRUE(session.waitForKeyMode()) << "the terminal left key mode at the prompt";
+
+  const std::size_t entered = session.transcript().size();
+  session.type("3e\r");
+  ASSERT_TRUE(awaitsMenuKey(session, entered));
+  ASSERT_TRUE(quitWithZ(session));
+  EXPECT_TRUE(sameBytes(readFile(rom), withByte(romContents(), kSlotC, 0x3E)));
+}
+
+TEST(PromptEditingE2e, EndOfFileTypedAheadIsTheEndOfInput) {
+  const ScratchFolder folder;
+  const std::string rom = folder.create("rom.smc", romContents());
+  PtySession session({.arguments = {rom}});
+
+  ASSERT_TRUE(awaitsMenuKey(session));
+  const std::size_t from = session.transcript().size();
+  session.type("c\x04");
+  ASSERT_TRUE(promptThenMenu(session, from));
+  EXPECT_EQ(session.screen().text(), std::string(kNoEntry) + "\n" + kMenuOnScreen);
+  ASSERT_TRUE(patch(session, 'c', "1f\r"));
+  ASSERT_TRUE(quitWithZ(session));
+  EXPECT_TRUE(sameBytes(readFile(rom), withByte(romContents(), kSlotC, 0x1F)));
+}
+
+struct SignalKeyCase {
+  const char* name;
+  const char* key;
+  int signalNumber;
+};
+
+class PromptSignalKeyE2e : public ::testing::TestWithParam<std::tuple<SignalKeyCase, bool>> {};
+
+TEST_P(PromptSignalKeyE2e, EndsTheProgramBySignalWithNothingWritten) {
+  const auto& [c, inOneBurst] = GetParam();
+  const ScratchFolder folder;
+  const std::string rom = folder.create("rom.smc", romContents());
+  PtySession session({.arguments = {rom}});
+
+  ASSERT_TRUE(awaitsMenuKey(session));
+  if (inOneBurst) {
+    session.type(std::string("b") + c.key);
+  } else {
+    const std::size_t from = session.transcript().size();
+    session.type("b");
+    ASSERT_TRUE(awaitsEntry(session, from));
+    session.type(std::string("1") + c.key);
+  }
+  const std::optional<ExitStatus> status = session.waitForExit();
+  ASSERT_TRUE(status) << "the program still runs";
+  EXPECT_FALSE(status->exited);
+  EXPECT_EQ(status->signal, c.signalNumber);
+  EXPECT_TRUE(sameTerminalSettings(session.terminalSettings(), session.initialTerminalSettings()));
+  EXPECT_TRUE(sameBytes(readFile(rom), romContents()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, PromptSignalKeyE2e,
+    ::testing::Combine(::testing::Values(SignalKeyCase{"ctrl_c", "\x03", SIGINT},
+                                         SignalKeyCase{"ctrl_backslash", "\x1c", SIGQUIT}),
+                       ::testing::Bool()),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) +
+             (std::get<1>(info.param) ? "_in_one_burst" : "_at_the_prompt");
+    });
+
+// Signal characters sent at machine speed after a key: every one is a key.
+TEST(MenuBurstE2e, SignalCharactersBetweenKeysAreKeysAndTheProgramLives) {
+  const ScratchFolder folder;
+  const std::string rom = folder.create("rom.smc", romContents());
+  PtySession session({.arguments = {rom}});
+  ASSERT_TRUE(awaitsMenuKey(session));
+
+  constexpr std::size_t kPairs = 500;
+  const std::size_t from = session.transcript().size();
+  for (std::size_t i = 0; i < kPairs; ++i) {
+    static constexpr std::array<const char*, 3> kSignalKeys{"q\x03", "q\x1c", "q\x1a"};
+    ASSERT_TRUE(session.type(kSignalKeys[i % kSignalKeys.size()]));
+  }
+  std::size_t complaints = 0;
+  ASSERT_TRUE(session.waitUntil([&] {
+    complaints = occurrences(session.transcript(), kUnrecognized, from);
+    return complaints >= 2 * kPairs && session.transcript().ends_with("Z) QUIT PROGRAM\r\n\r\n");
+  })) << complaints
+      << " complaints";
+  EXPECT_EQ(complaints, 2 * kPairs);
+  EXPECT_FALSE(session.waitForExit(0ms)) << "the program ended";
+  ASSERT_TRUE(quitWithZ(session));
+  EXPECT_TRUE(sameBytes(readFile(rom), romContents()));
+}
+
+TEST(BackgroundJobE2e, StopsAtItsFirstTerminalChangeAndSigtermThenSigcontEndsIt) {
+  const ScratchFolder folder;
+  const std::string rom = folder.create("rom.smc", romContents());
+  PtySession session({.arguments = {rom}, .asBackgroundJob = true});
+
+  ASSERT_TRUE(session.waitForText("job started ")) << session.screen().text();
+  // Stopped by SIGTTOU (128 + 22) before anything was changed.
+  ASSERT_TRUE(session.waitForText("job stopped 150")) << session.screen().text();
+  EXPECT_TRUE(sameTerminalSettings(session.terminalSettings(), session.initialTerminalSettings()));
+
+  const std::size_t started = session.transcript().find("job started ");
+  const pid_t job = std::stoi(session.transcript().substr(started + 12));
+  // As `kill %1` does it. The shell, waiting for a line, leaves the ended
+  // job unreaped.
+  ASSERT_EQ(kill(job, SIGTERM), 0);
+  ASSERT_EQ(kill(job, SIGCONT), 0);
+  std::optional<ExitStatus> ended;
+  ASSERT_TRUE(session.waitUntil([&] { return (ended = endedProcessStatus(job)).has_value(); }))
+      << "state " << processState(job);
+  EXPECT_FALSE(ended->exited);
+  EXPECT_EQ(ended->signal, SIGTERM);
+  session.type("\r");
+  EXPECT_TRUE(sameTerminalSettings(session.terminalSettings(), session.initialTerminalSettings()));
+  EXPECT_TRUE(sameBytes(readFile(rom), romContents()));
+}
+
+struct StopCase {
+  const char* name;
+  bool atThePrompt;  // with "1" typed, or at the menu
+};
+
+class StopFromOutsideE2e : public ::testing::TestWithParam<StopCase> {};
+
+// SIGSTOP cannot be caught; the settings reset meanwhile stand for the shell.
+TEST_P(StopFromOutsideE2e, ContinuedTakesKeyModeBackAndDrawsTheScreenAgain) {
+  const ScratchFolder folder;
+  const std::string rom = folder.create("rom.smc", romContents());
+  PtySession session({.arguments = {rom}});
+  const std::string prompt = "\n" + std::string(kPromptLine) + "\n";
+
+  ASSERT_TRUE(awaitsMenuKey(session));
+  if (GetParam().atThePrompt) {
+    const std::size_t from = session.transcript().size();
+    session.type("c");
+    ASSERT_TRUE(awaitsEntry(session, from));
+    session.type("1");
+    ASSERT_TRUE(session.waitUntil([&] { return session.screen().text() == prompt + "1"; }));
+  }
+  session.sendSignal(SIGSTOP);
+  ASSERT_TRUE(session.waitUntil([&] { return processState(session.pid()) == 'T'; }));
+  session.setTerminalSettings(session.initialTerminalSettings());
+  session.screen().feed("$ fg\r\n");
+  const std::size_t continued = session.transcript().size();
+  session.sendSignal(SIGCONT);
+
+  ASSERT_TRUE(session.waitForKeyMode());
+  if (GetParam().atThePrompt) {
+    ASSERT_TRUE(session.waitForOutput(kPromptLine, continued));
+    ASSERT_TRUE(session.waitUntil([&] { return session.screen().text() == prompt + "1"; }))
+        << session.screen().text();
+    session.type("f\r");
+    ASSERT_TRUE(awaitsMenuKey(session, continued));
+  } else {
+    ASSERT_TRUE(awaitsMenuKey(session, continued));
+    EXPECT_EQ(session.screen().text(), kMenuOnScreen);
+    ASSERT_TRUE(patch(session, 'c', "1f\r"));
+  }
+  ASSERT_TRUE(quitWithZ(session));
+  EXPECT_TRUE(sameBytes(readFile(rom), withByte(romContents(), kSlotC, 0x1F)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, StopFromOutsideE2e,
+                         ::testing::Values(StopCase{"at_the_menu", false},
+                                           StopCase{"at_the_prompt", true}),
+                         byCaseName);
+
+TEST(StopE2e, CtrlZAtThePromptThenFgShowsThePromptWithTheEntryAgain) {
+  const ScratchFolder folder;
+  const std::string rom = folder.create("rom.smc", romContents());
+  PtySession session({.arguments = {rom}, .asShellJob = true});
+  const std::string prompt = "\n" + std::string(kPromptLine) + "\n";
+
+  ASSERT_TRUE(awaitsMenuKey(session));
+  const std::size_t from = session.transcript().size();
+  session.type("c");
+  ASSERT_TRUE(awaitsEntry(session, from));
+  session.type("1\x1a");
+  ASSERT_TRUE(session.waitForText("job stopped 148")) << session.screen().text();
+  EXPECT_TRUE(sameTerminalSettings(session.terminalSettings(), session.initialTerminalSettings()));
+
+  const std::size_t continued = session.transcript().size();
+  session.type("\r");  // the shell's line: it brings the job back with fg
+  ASSERT_TRUE(session.waitForKeyMode());
+  ASSERT_TRUE(session.waitForOutput(kPromptLine, continued));
+  ASSERT_TRUE(session.waitUntil([&] { return session.screen().text() == prompt + "1"; }))
+      << session.screen().text();
+  session.type("f\r");
+  ASSERT_TRUE(awaitsMenuKey(session, continued));
+  session.type("z");
+  ASSERT_TRUE(session.waitForText(kQuitText));
+  ASSERT_TRUE(session.waitForKeyMode());
+  session.type("x");
+  EXPECT_TRUE(session.waitForText("job ended 0"));
+  EXPECT_TRUE(sameBytes(readFile(rom), withByte(romContents(), kSlotC, 0x1F)));
+}
+
+// With `stty parmrk` a byte 0xFF would arrive doubled and count as two keys.
+TEST(TerminalSettingsE2e, ByteFfWithParmrkSetIsOneKey) {
+  const ScratchFolder folder;
+  const std::string rom = folder.create("rom.smc", romContents());
+  PtySession session(
+      {.arguments = {rom}, .terminalSetup = [](termios& t) { t.c_iflag |= PARMRK | INPCK; }});
+
+  ASSERT_TRUE(awaitsMenuKey(session));
+  ASSERT_TRUE(pressKey(session, "\xff"));
+  ASSERT_TRUE(quitWithZ(session));
+  EXPECT_EQ(occurrences(session.transcript(), kUnrecognized), 1U);
+  EXPECT_TRUE(sameBytes(readFile(rom), romContents()));
+}
+
+}  // namespace
+}  // namespace cuepick::e2e
