@@ -237,6 +237,18 @@ int ownMountNamespace(const char* devNullReplacement) {
   reportExecFailure(binary);
 }
 
+// A status as waitpid() reports it.
+ExitStatus exitStatusOf(int status) {
+  ExitStatus ended;
+  if (WIFEXITED(status)) {
+    ended.exited = true;
+    ended.code = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    ended.signal = WTERMSIG(status);
+  }
+  return ended;
+}
+
 }  // namespace
 
 std::string cuepickBinary() {
@@ -627,14 +639,7 @@ bool PtySession::reap(int flags) {
   if (result != pid_) {
     return false;
   }
-  ExitStatus ended;
-  if (WIFEXITED(status)) {
-    ended.exited = true;
-    ended.code = WEXITSTATUS(status);
-  } else if (WIFSIGNALED(status)) {
-    ended.signal = WTERMSIG(status);
-  }
-  status_ = ended;
+  status_ = exitStatusOf(status);
   return true;
 }
 
@@ -703,14 +708,7 @@ std::optional<ExitStatus> endedProcessStatus(pid_t pid) {
     return std::nullopt;
   }
   const int status = std::stoi(fields[kExitCodeField]);
-  ExitStatus ended;
-  if (WIFEXITED(status)) {
-    ended.exited = true;
-    ended.code = WEXITSTATUS(status);
-  } else if (WIFSIGNALED(status)) {
-    ended.signal = WTERMSIG(status);
-  }
-  return ended;
+  return exitStatusOf(status);
 }
 
 std::string PtySession::errorOutput() {
