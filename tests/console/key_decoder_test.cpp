@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "console/scripted_terminal_bytes.hpp"
+
 namespace cuepick {
 namespace {
 
@@ -16,50 +18,6 @@ constexpr int pause(int millis) {
 }
 // Longer than any wait of the decoder.
 constexpr int kPause = pause(1000);
-
-// Plays back terminal bytes on a clock of its own: a waiting followingByte()
-// times out when the pause before the next byte is at least as long as the
-// wait, and the wait uses up that much of the pause.
-class ScriptedBytes final : public TerminalBytes {
- public:
-  explicit ScriptedBytes(std::vector<int> script) : script_(std::move(script)) {}
-
-  Result firstByte() override {
-    while (next_ < script_.size() && script_[next_] < 0) {
-      ++next_;
-    }
-    if (next_ == script_.size()) {
-      return {Status::Failed, 0};
-    }
-    return {Status::Byte, static_cast<unsigned char>(script_[next_++])};
-  }
-
-  Result followingByte(std::chrono::milliseconds within) override {
-    int left = static_cast<int>(within.count());
-    while (next_ < script_.size() && script_[next_] < 0) {
-      const int paused = -script_[next_];
-      if (paused >= left) {
-        // What is left of the pause; a pause used up is gone, not a 0 byte.
-        if (paused == left) {
-          ++next_;
-        } else {
-          script_[next_] = -(paused - left);
-        }
-        return {Status::Timeout, 0};
-      }
-      left -= paused;
-      ++next_;
-    }
-    if (next_ == script_.size()) {
-      return {Status::Timeout, 0};
-    }
-    return {Status::Byte, static_cast<unsigned char>(script_[next_++])};
-  }
-
- private:
-  std::vector<int> script_;
-  std::size_t next_ = 0;
-};
 
 std::vector<int> bytesOf(std::string_view text) {
   std::vector<int> bytes;
@@ -71,7 +29,7 @@ std::vector<int> bytesOf(std::string_view text) {
 
 // Every key the script yields, up to and including the first failure.
 std::vector<Key> decodeAll(std::vector<int> script) {
-  ScriptedBytes bytes(std::move(script));
+  ScriptedTerminalBytes bytes(std::move(script));
   KeyDecoder decoder;
   std::vector<Key> keys;
   do {
