@@ -408,7 +408,9 @@ FileDescriptor aboveStandardDescriptors(FileDescriptor fd) {
 
 // Standard input is the controlling terminal itself, where keys come from.
 bool isControllingTerminal(int inputFd, const FileDescriptor& terminal) {
-  return terminal.valid() && isatty(inputFd) != 0 && tcgetsid(inputFd) == getsid(0);
+  // The foreground group is told only through the process's own controlling
+  // terminal; on any other terminal the call fails.
+  return terminal.valid() && isatty(inputFd) != 0 && tcgetpgrp(inputFd) != -1;
 }
 
 termios keyModeOf(const termios& own) {

@@ -208,6 +208,12 @@ class SignalE2e : public ::testing::TestWithParam<SignalCase> {};
 // Every signal that ends a process by default and can be caught.
 TEST_P(SignalE2e, WhileAKeyIsAwaitedLeavesTheTerminalAsItWasAndEndsBySignal) {
   const int signalNumber = GetParam().number;
+#ifdef SIGRTMIN
+  if (signalNumber >= SIGRTMIN && signalNumber < SIGRTMAX && cuepickEmulator()) {
+    GTEST_SKIP() << "qemu-user keeps the first real-time signals of the host for itself: "
+                    "they never reach the emulated program's handler";
+  }
+#endif
   const ScratchFolder folder;
   const std::string rom = folder.create("rom.smc", romContents());
   PtySession session({.arguments = {rom}});

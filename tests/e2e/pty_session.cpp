@@ -407,18 +407,15 @@ void PtySession::start(const SessionOptions& options) {
     words = {*emulator, binaryFd >= 0 ? "/proc/self/fd/" + std::to_string(binaryFd) : binary};
     binary = *emulator;
   }
-  if (options.asShellJob) {
-    words.insert(words.begin(),
-                 {"sh", "-c",
-                  "set -m; \"$0\" \"$@\"; echo \"job stopped $?\"; read line; fg >/dev/null; "
-                  "echo \"job ended $?\""});
+  if (options.asShellJob || options.asBackgroundJob) {
+    const char* script = options.asShellJob
+                             ? "set -m; \"$0\" \"$@\"; echo \"job stopped $?\"; read line; "
+                               "fg >/dev/null; echo \"job ended $?\""
+                             : "set -m; \"$0\" \"$@\" & echo \"job started $!\"; wait $!; "
+                               "echo \"job stopped $?\"; read line";
+    // The shell runs the program (or the emulator with it) as words[3] on.
+    words.insert(words.begin(), {"sh", "-c", script});
     words[3] = binary;
-    binary = "/bin/sh";
-  } else if (options.asBackgroundJob) {
-    words = {"sh", "-c",
-             "set -m; \"$0\" \"$@\" & echo \"job started $!\"; wait $!; "
-             "echo \"job stopped $?\"; read line",
-             binary};
     binary = "/bin/sh";
   }
   words.insert(words.end(), options.arguments.begin(), options.arguments.end());

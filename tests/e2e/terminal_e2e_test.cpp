@@ -244,6 +244,11 @@ class StopFromOutsideE2e : public ::testing::TestWithParam<StopCase> {};
 
 // SIGSTOP cannot be caught; the settings reset meanwhile stand for the shell.
 TEST_P(StopFromOutsideE2e, ContinuedTakesKeyModeBackAndDrawsTheScreenAgain) {
+  if (cuepickEmulator()) {
+    GTEST_SKIP() << "qemu-user runs the program among threads of its own: a SIGCONT from "
+                    "outside may land on one of those and reach the program only once its "
+                    "read returns, with the next key";
+  }
   const ScratchFolder folder;
   const std::string rom = folder.create("rom.smc", romContents());
   PtySession session({.arguments = {rom}});
