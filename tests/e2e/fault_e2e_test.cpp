@@ -30,8 +30,10 @@ struct PromptHangUpCase {
 class PromptHangUpE2e : public ::testing::TestWithParam<PromptHangUpCase> {};
 
 // The terminal goes away while the prompt waits for the entry: the program
-// must end (by the hang-up signal, or, when that is ignored, because no key
-// can come any more) rather than spin, and the ROM image keeps its bytes.
+// must end (by the hang-up signal, or because no key can come any more)
+// rather than spin, and the ROM image keeps its bytes. The system wakes the
+// program's read before it sends the hang-up signal, so the program may
+// find the terminal gone and end with status 1 before the signal arrives.
 TEST_P(PromptHangUpE2e, EndsTheProgramAndWritesNothing) {
   const ScratchFolder folder;
   const std::string rom = folder.create("rom.smc", romContents());
@@ -49,10 +51,9 @@ TEST_P(PromptHangUpE2e, EndsTheProgramAndWritesNothing) {
 
   const std::optional<ExitStatus> status = session.waitForExit();
   ASSERT_TRUE(status) << "the program still runs after its terminal hung up";
-  if (GetParam().hangUpSignalIgnored) {
+  if (GetParam().hangUpSignalIgnored || status->exited) {
     EXPECT_TRUE(exitedWith(status, 1));
   } else {
-    EXPECT_FALSE(status->exited);
     EXPECT_EQ(status->signal, SIGHUP);
   }
   EXPECT_TRUE(sameBytes(readFile(rom), romContents()));
