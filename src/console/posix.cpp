@@ -80,21 +80,33 @@ sigset_t handledSignals() {
   return signals;
 }
 
-// Holds the handled signals off for as long as it lives; with `alsoTtou`
-// a change of the terminal's settings from the background does not stop
-// the process either.
+// The same, and SIGTTOU: a change of the terminal's settings from the
+// background then does not stop the process either.
+sigset_t handledSignalsAndTtou() {
+  sigset_t signals = handledSignals();
+  sigaddset(&signals, SIGTTOU);
+  return signals;
+}
+
+// The signals after which the screen is drawn again.
+sigset_t stopAndContinue() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGTSTP);
+  sigaddset(&signals, SIGCONT);
+  return signals;
+}
+
+// Holds the signals off for as long as it lives.
 class BlockedSignals {
  public:
-  explicit BlockedSignals(bool alsoTtou = false) {
-    sigset_t blocked = handledSignals();
-    if (alsoTtou) {
-      sigaddset(&blocked, SIGTTOU);
-    }
-    sigprocmask(SIG_BLOCK, &blocked, &previous_);
-  }
+  explicit BlockedSignals(const sigset_t& signals) { sigprocmask(SIG_BLOCK, &signals, &previous_); }
   BlockedSignals(const BlockedSignals&) = delete;
   BlockedSignals& operator=(const BlockedSignals&) = delete;
   ~BlockedSignals() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+
+  // The signal mask from before, with them let through again.
+  const sigset_t& previous() const { return previous_; }
 
  private:
   sigset_t previous_{};
@@ -182,21 +194,34 @@ extern "C" void takeBackTerminal(int /*signalNumber*/) {
 enum class Readiness { Ready, TimedOut, Interrupted, Failed };
 
 // Waits until `fd` can be read (written when `forWriting`), at most
-// `timeoutMillis` (-1: no limit). select() rather than poll(): macOS's poll()
-// does not support devices and reports a terminal as invalid at once. A
-// descriptor too high for select()'s set is left to poll().
-Readiness waitUntilReady(int fd, bool forWriting, int timeoutMillis) {
+// `timeoutMillis` (-1: no limit), with the signal mask `whileWaiting` when
+// given. select() rather than poll(): macOS's poll() does not support devices
+// and reports a terminal as invalid at once. A descriptor too high for
+// select()'s set is left to poll(), which has no portable form that changes
+// the mask with the wait itself.
+Readiness waitUntilReady(int fd, bool forWriting, int timeoutMillis,
+                         const sigset_t* whileWaiting = nullptr) {
   int ready = 0;
   if (fd < FD_SETSIZE) {
     fd_set descriptors;
     FD_ZERO(&descriptors);
     FD_SET(fd, &descriptors);
-    timeval limit{timeoutMillis / 1000, static_cast<suseconds_t>(timeoutMillis % 1000) * 1000};
-    ready = select(fd + 1, forWriting ? nullptr : &descriptors, forWriting ? &descriptors : nullptr,
-                   nullptr, timeoutMillis < 0 ? nullptr : &limit);
+    const timespec limit{timeoutMillis / 1000, static_cast<long>(timeoutMillis % 1000) * 1000000};
+    ready =
+        pselect(fd + 1, forWriting ? nullptr : &descriptors, forWriting ? &descriptors : nullptr,
+                nullptr, timeoutMillis < 0 ? nullptr : &limit, whileWaiting);
   } else {
+    sigset_t outside;
+    if (whileWaiting != nullptr) {
+      sigprocmask(SIG_SETMASK, whileWaiting, &outside);
+    }
     pollfd waiting{fd, static_cast<short>(forWriting ? POLLOUT : POLLIN), 0};
     ready = poll(&waiting, 1, timeoutMillis);
+    const int pollError = errno;
+    if (whileWaiting != nullptr) {
+      sigprocmask(SIG_SETMASK, &outside, nullptr);
+    }
+    errno = pollError;
     if (ready > 0 && (waiting.revents & POLLNVAL) != 0) {
       return Readiness::Failed;
     }
@@ -208,6 +233,19 @@ Readiness waitUntilReady(int fd, bool forWriting, int timeoutMillis) {
     return Readiness::TimedOut;
   }
   return errno == EINTR ? Readiness::Interrupted : Readiness::Failed;
+}
+
+// Waits for a byte from the terminal in key mode, as waitUntilReady. A stop
+// or a continue that comes after the last look at `continued`, even just
+// before the wait, still cuts it short: those signals are held off until
+// pselect() lets them in for the wait itself. Otherwise the screen would be
+// drawn again only after the next key.
+Readiness waitForTerminal(int fd, int timeoutMillis) {
+  const BlockedSignals held(stopAndContinue());
+  if (savedTerminal.continued != 0) {
+    return Readiness::Interrupted;
+  }
+  return waitUntilReady(fd, false, timeoutMillis, &held.previous());
 }
 
 // The descriptor is non-blocking, as whoever started the program may have
@@ -257,7 +295,7 @@ class TerminalReader final : public TerminalBytes {
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
       const int leftMillis =
           static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
-      switch (waitUntilReady(fd_, false, leftMillis)) {
+      switch (waitForTerminal(fd_, leftMillis)) {
         case Readiness::Ready:
           return readOne();
         case Readiness::TimedOut:
@@ -275,6 +313,13 @@ class TerminalReader final : public TerminalBytes {
   Result readOne() {
     unsigned char byte = 0;
     for (;;) {
+      const Readiness ready = waitForTerminal(fd_, -1);
+      if (ready == Readiness::Interrupted) {
+        interrupted_();
+        continue;
+      }
+      // Also when the wait itself cannot be made (poll() on macOS, for a
+      // descriptor past select()'s set): then the read waits.
       const ssize_t got = ::read(fd_, &byte, 1);
       if (got == 1) {
         return {Status::Byte, byte};
@@ -283,14 +328,8 @@ class TerminalReader final : public TerminalBytes {
         interrupted_();
         continue;
       }
-      if (got < 0 && wouldBlock(errno)) {
-        const Readiness ready = waitUntilReady(fd_, false, -1);
-        if (ready == Readiness::Interrupted) {
-          interrupted_();
-        }
-        if (ready != Readiness::Failed) {
-          continue;
-        }
+      if (got < 0 && wouldBlock(errno) && ready == Readiness::Ready) {
+        continue;  // taken meanwhile by another reader of the terminal
       }
       // End of file (a hung-up terminal) or an error: no key will come.
       return {Status::Failed, 0};
@@ -498,7 +537,7 @@ RawKeyMode::RawKeyMode(int terminalFd) : fd_(terminalFd) {
     }
     const termios keyMode = keyModeOf(own_);
     {
-      const BlockedSignals blocked;
+      const BlockedSignals blocked(handledSignals());
       savedTerminal.fd = fd_;
       savedTerminal.own = own_;
       savedTerminal.keyMode = keyMode;
@@ -510,7 +549,7 @@ RawKeyMode::RawKeyMode(int terminalFd) : fd_(terminalFd) {
     const bool applied = tcsetattr(fd_, TCSANOW, &keyMode) == 0;
     const bool interrupted = !applied && errno == EINTR;
     {
-      const BlockedSignals blocked;
+      const BlockedSignals blocked(handledSignals());
       if (!applied) {
         savedTerminal.state = kOwnSettings;
       } else if (savedTerminal.state == kApplying) {
@@ -533,7 +572,7 @@ RawKeyMode::~RawKeyMode() {
   if (!active_) {
     return;
   }
-  const BlockedSignals blocked(true);
+  const BlockedSignals blocked(handledSignalsAndTtou());
   if (savedTerminal.state == kKeyMode) {
     tcsetattr(fd_, TCSANOW, &own_);
   }
@@ -714,8 +753,7 @@ void prepareProcess() {
 
   // Each handler runs with the others held off, and with SIGTTOU blocked so
   // that its restore never stops the process.
-  sigset_t handlerMask = handledSignals();
-  sigaddset(&handlerMask, SIGTTOU);
+  const sigset_t handlerMask = handledSignalsAndTtou();
   const auto install = [&handlerMask](int signalNumber, void (*handler)(int), int flags) {
     struct sigaction action {};
     action.sa_handler = handler;

@@ -273,30 +273,6 @@ TEST(SignalE2e, IgnoredByTheCallerStayIgnored) {
   EXPECT_TRUE(quitWithZ(session));
 }
 
-TEST(StopE2e, StoppedWhileAKeyIsAwaitedHandsTheShellItsTerminalBack) {
-  const ScratchFolder folder;
-  const std::string rom = folder.create("rom.smc", romContents());
-  PtySession session({.arguments = {rom}, .asShellJob = true});
-
-  ASSERT_TRUE(awaitsMenuKey(session));
-  session.signalForegroundJob(SIGTSTP);
-  ASSERT_TRUE(session.waitForText("job stopped 148"));
-  EXPECT_TRUE(sameTerminalSettings(session.terminalSettings(), session.initialTerminalSettings()));
-
-  // Brought back with fg, it draws the menu again and waits for a key,
-  // without echo.
-  const std::size_t continued = session.transcript().size();
-  session.type("\r");
-  ASSERT_TRUE(awaitsMenuKey(session, continued));
-  EXPECT_EQ(session.screen().text(), kMenuOnScreen);
-  ASSERT_TRUE(session.type("z"));
-  ASSERT_TRUE(session.waitForText(kQuitText));
-  ASSERT_TRUE(session.waitForKeyMode());
-  ASSERT_TRUE(session.type("x"));
-  EXPECT_TRUE(session.waitForText("job ended 0"));
-  EXPECT_TRUE(sameBytes(readFile(rom), romContents()));
-}
-
 TEST(RedirectedOutputE2e, TranscriptIsPlainText) {
   const ScratchFolder folder;
   const std::string rom = folder.create("rom.smc", romContents());

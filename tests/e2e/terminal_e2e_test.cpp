@@ -4,7 +4,10 @@
 
 #include <csignal>
 #include <functional>
+#include <optional>
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include "e2e_support.hpp"
 
@@ -235,23 +238,47 @@ TEST(BackgroundJobE2e, StopsAtItsFirstTerminalChangeAndSigtermThenSigcontEndsIt)
   EXPECT_TRUE(sameBytes(readFile(rom), romContents()));
 }
 
+// Empty where the build has no such library.
+constexpr std::string_view kLateWaitsLibrary = CUEPICK_LATE_WAITS_LIBRARY;
+
+// How soon the program reaches its waits on the terminal: at once, or so late
+// that a stop or continue comes between its last look for one and its wait.
+enum class Pace { OnTime, Late };
+
+// The libraries that give the program its pace, or a reason to skip.
+std::optional<std::vector<std::string>> preloadFor(Pace pace, std::string& skipReason) {
+  if (pace == Pace::OnTime) {
+    return std::vector<std::string>{};
+  }
+  if (kLateWaitsLibrary.empty()) {
+    skipReason = "the late waits are preloaded with LD_PRELOAD, built on Linux only";
+    return std::nullopt;
+  }
+  if (!preloadReachesProgram()) {
+    skipReason = "no preloaded library reaches a static or emulated cuepick";
+    return std::nullopt;
+  }
+  return std::vector<std::string>{std::string(kLateWaitsLibrary)};
+}
+
 struct StopCase {
   const char* name;
   bool atThePrompt;  // with "1" typed, or at the menu
+  Pace pace = Pace::OnTime;
 };
 
 class StopFromOutsideE2e : public ::testing::TestWithParam<StopCase> {};
 
 // SIGSTOP cannot be caught; the settings reset meanwhile stand for the shell.
 TEST_P(StopFromOutsideE2e, ContinuedTakesKeyModeBackAndDrawsTheScreenAgain) {
-  if (cuepickEmulator()) {
-    GTEST_SKIP() << "qemu-user runs the program among threads of its own: a SIGCONT from "
-                    "outside may land on one of those and reach the program only once its "
-                    "read returns, with the next key";
+  std::string skipReason;
+  const auto preload = preloadFor(GetParam().pace, skipReason);
+  if (!preload) {
+    GTEST_SKIP() << skipReason;
   }
   const ScratchFolder folder;
   const std::string rom = folder.create("rom.smc", romContents());
-  PtySession session({.arguments = {rom}});
+  PtySession session({.arguments = {rom}, .preloadLibraries = *preload});
   const std::string prompt = "\n" + std::string(kPromptLine) + "\n";
 
   ASSERT_TRUE(awaitsMenuKey(session));
@@ -285,9 +312,52 @@ TEST_P(StopFromOutsideE2e, ContinuedTakesKeyModeBackAndDrawsTheScreenAgain) {
   EXPECT_TRUE(sameBytes(readFile(rom), withByte(romContents(), kSlotC, 0x1F)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, StopFromOutsideE2e,
-                         ::testing::Values(StopCase{"at_the_menu", false},
-                                           StopCase{"at_the_prompt", true}),
+INSTANTIATE_TEST_SUITE_P(
+    Screens, StopFromOutsideE2e,
+    ::testing::Values(StopCase{"at_the_menu", false}, StopCase{"at_the_prompt", true},
+                      StopCase{"at_the_menu_reached_late", false, Pace::Late},
+                      StopCase{"at_the_prompt_reached_late", true, Pace::Late}),
+    byCaseName);
+
+struct PaceCase {
+  const char* name;
+  Pace pace;
+};
+
+class StopAtTheMenuE2e : public ::testing::TestWithParam<PaceCase> {};
+
+TEST_P(StopAtTheMenuE2e, StoppedWhileAKeyIsAwaitedHandsTheShellItsTerminalBack) {
+  std::string skipReason;
+  const auto preload = preloadFor(GetParam().pace, skipReason);
+  if (!preload) {
+    GTEST_SKIP() << skipReason;
+  }
+  const ScratchFolder folder;
+  const std::string rom = folder.create("rom.smc", romContents());
+  PtySession session({.arguments = {rom}, .preloadLibraries = *preload, .asShellJob = true});
+
+  ASSERT_TRUE(awaitsMenuKey(session));
+  session.signalForegroundJob(SIGTSTP);
+  ASSERT_TRUE(session.waitForText("job stopped 148"));
+  EXPECT_TRUE(sameTerminalSettings(session.terminalSettings(), session.initialTerminalSettings()));
+
+  // Brought back with fg, it draws the menu again and waits for a key,
+  // without echo.
+  const std::size_t continued = session.transcript().size();
+  session.type("\r");
+  ASSERT_TRUE(awaitsMenuKey(session, continued));
+  EXPECT_EQ(session.screen().text(), kMenuOnScreen);
+  ASSERT_TRUE(session.type("z"));
+  ASSERT_TRUE(session.waitForText(kQuitText));
+  ASSERT_TRUE(session.waitForKeyMode());
+  ASSERT_TRUE(session.type("x"));
+  EXPECT_TRUE(session.waitForText("job ended 0"));
+  EXPECT_TRUE(sameBytes(readFile(rom), romContents()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paces, StopAtTheMenuE2e,
+                         ::testing::Values(PaceCase{"on_time", Pace::OnTime},
+                                           PaceCase{"reached_late", Pace::Late}),
                          byCaseName);
 
 TEST(StopE2e, CtrlZAtThePromptThenFgShowsThePromptWithTheEntryAgain) {
