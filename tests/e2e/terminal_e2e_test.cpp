@@ -245,40 +245,40 @@ constexpr std::string_view kLateWaitsLibrary = CUEPICK_LATE_WAITS_LIBRARY;
 // that a stop or continue comes between its last look for one and its wait.
 enum class Pace { OnTime, Late };
 
-// The libraries that give the program its pace, or a reason to skip.
-std::optional<std::vector<std::string>> preloadFor(Pace pace, std::string& skipReason) {
-  if (pace == Pace::OnTime) {
-    return std::vector<std::string>{};
-  }
-  if (kLateWaitsLibrary.empty()) {
-    skipReason = "the late waits are preloaded with LD_PRELOAD, built on Linux only";
-    return std::nullopt;
-  }
-  if (!preloadReachesProgram()) {
-    skipReason = "no preloaded library reaches a static or emulated cuepick";
-    return std::nullopt;
-  }
-  return std::vector<std::string>{std::string(kLateWaitsLibrary)};
-}
-
 struct StopCase {
   const char* name;
   bool atThePrompt;  // with "1" typed, or at the menu
   Pace pace = Pace::OnTime;
 };
 
-class StopFromOutsideE2e : public ::testing::TestWithParam<StopCase> {};
+// A case's pace given to its program, the late one by a preloaded library;
+// skipped where that cannot reach the program.
+template <typename Case>
+class PacedE2e : public ::testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override {
+    if (this->GetParam().pace == Pace::OnTime) {
+      return;
+    }
+    if (kLateWaitsLibrary.empty()) {
+      GTEST_SKIP() << "the late waits are preloaded with LD_PRELOAD, built on Linux only";
+    }
+    if (!preloadReachesProgram()) {
+      GTEST_SKIP() << "no preloaded library reaches a static or emulated cuepick";
+    }
+    preload_.emplace_back(kLateWaitsLibrary);
+  }
+
+  const ScratchFolder folder_;
+  const std::string rom_ = folder_.create("rom.smc", romContents());
+  std::vector<std::string> preload_;
+};
+
+class StopFromOutsideE2e : public PacedE2e<StopCase> {};
 
 // SIGSTOP cannot be caught; the settings reset meanwhile stand for the shell.
 TEST_P(StopFromOutsideE2e, ContinuedTakesKeyModeBackAndDrawsTheScreenAgain) {
-  std::string skipReason;
-  const auto preload = preloadFor(GetParam().pace, skipReason);
-  if (!preload) {
-    GTEST_SKIP() << skipReason;
-  }
-  const ScratchFolder folder;
-  const std::string rom = folder.create("rom.smc", romContents());
-  PtySession session({.arguments = {rom}, .preloadLibraries = *preload});
+  PtySession session({.arguments = {rom_}, .preloadLibraries = preload_});
   const std::string prompt = "\n" + std::string(kPromptLine) + "\n";
 
   ASSERT_TRUE(awaitsMenuKey(session));
@@ -309,7 +309,7 @@ TEST_P(StopFromOutsideE2e, ContinuedTakesKeyModeBackAndDrawsTheScreenAgain) {
     ASSERT_TRUE(patch(session, 'c', "1f\r"));
   }
   ASSERT_TRUE(quitWithZ(session));
-  EXPECT_TRUE(sameBytes(readFile(rom), withByte(romContents(), kSlotC, 0x1F)));
+  EXPECT_TRUE(sameBytes(readFile(rom_), withByte(romContents(), kSlotC, 0x1F)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -324,17 +324,10 @@ struct PaceCase {
   Pace pace;
 };
 
-class StopAtTheMenuE2e : public ::testing::TestWithParam<PaceCase> {};
+class StopAtTheMenuE2e : public PacedE2e<PaceCase> {};
 
 TEST_P(StopAtTheMenuE2e, StoppedWhileAKeyIsAwaitedHandsTheShellItsTerminalBack) {
-  std::string skipReason;
-  const auto preload = preloadFor(GetParam().pace, skipReason);
-  if (!preload) {
-    GTEST_SKIP() << skipReason;
-  }
-  const ScratchFolder folder;
-  const std::string rom = folder.create("rom.smc", romContents());
-  PtySession session({.arguments = {rom}, .preloadLibraries = *preload, .asShellJob = true});
+  PtySession session({.arguments = {rom_}, .preloadLibraries = preload_, .asShellJob = true});
 
   ASSERT_TRUE(awaitsMenuKey(session));
   session.signalForegroundJob(SIGTSTP);
@@ -352,7 +345,7 @@ TEST_P(StopAtTheMenuE2e, StoppedWhileAKeyIsAwaitedHandsTheShellItsTerminalBack) 
   ASSERT_TRUE(session.waitForKeyMode());
   ASSERT_TRUE(session.type("x"));
   EXPECT_TRUE(session.waitForText("job ended 0"));
-  EXPECT_TRUE(sameBytes(readFile(rom), romContents()));
+  EXPECT_TRUE(sameBytes(readFile(rom_), romContents()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Paces, StopAtTheMenuE2e,
