@@ -1,5 +1,5 @@
 // Faults from outside while cuepick runs: the terminal hanging up at the
-// prompt, the ROM image deleted or replaced under its name, and a full
+// menu or the prompt, the ROM image deleted or replaced under its name, and a full
 // filesystem when a patch has to grow the file.
 
 #include <fcntl.h>
@@ -18,23 +18,22 @@
 namespace cuepick::e2e {
 namespace {
 
-struct PromptHangUpCase {
+struct HangUpCase {
   const char* name;
+  bool atThePrompt;  // with half an entry typed, or at the menu
   bool hangUpSignalIgnored;
 
-  friend std::ostream& operator<<(std::ostream& out, const PromptHangUpCase& c) {
-    return out << c.name;
-  }
+  friend std::ostream& operator<<(std::ostream& out, const HangUpCase& c) { return out << c.name; }
 };
 
-class PromptHangUpE2e : public ::testing::TestWithParam<PromptHangUpCase> {};
+class HangUpE2e : public ::testing::TestWithParam<HangUpCase> {};
 
-// The terminal goes away while the prompt waits for the entry: the program
+// The terminal goes away while a key or the entry is awaited: the program
 // must end (by the hang-up signal, or because no key can come any more)
 // rather than spin, and the ROM image keeps its bytes. The system wakes the
-// program's read before it sends the hang-up signal, so the program may
+// program's wait before it sends the hang-up signal, so the program may
 // find the terminal gone and end with status 1 before the signal arrives.
-TEST_P(PromptHangUpE2e, EndsTheProgramAndWritesNothing) {
+TEST_P(HangUpE2e, EndsTheProgramAndWritesNothing) {
   const ScratchFolder folder;
   const std::string rom = folder.create("rom.smc", romContents());
   std::vector<int> ignoredSignals;
@@ -44,9 +43,11 @@ TEST_P(PromptHangUpE2e, EndsTheProgramAndWritesNothing) {
   PtySession session({.arguments = {rom}, .ignoredSignals = ignoredSignals});
 
   ASSERT_TRUE(awaitsMenuKey(session));
-  session.type("c");
-  ASSERT_TRUE(session.waitForText(kPromptLine)) << session.screen().text();
-  session.type("1");  // half an entry, never ended by Enter
+  if (GetParam().atThePrompt) {
+    session.type("c");
+    ASSERT_TRUE(session.waitForText(kPromptLine)) << session.screen().text();
+    session.type("1");  // half an entry, never ended by Enter
+  }
   session.hangUp();
 
   const std::optional<ExitStatus> status = session.waitForExit();
@@ -59,9 +60,11 @@ TEST_P(PromptHangUpE2e, EndsTheProgramAndWritesNothing) {
   EXPECT_TRUE(sameBytes(readFile(rom), romContents()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, PromptHangUpE2e,
-                         ::testing::Values(PromptHangUpCase{"hang_up_signal", false},
-                                           PromptHangUpCase{"hang_up_ignored", true}),
+INSTANTIATE_TEST_SUITE_P(Terminals, HangUpE2e,
+                         ::testing::Values(HangUpCase{"menu_hang_up_signal", false, false},
+                                           HangUpCase{"menu_hang_up_ignored", false, true},
+                                           HangUpCase{"prompt_hang_up_signal", true, false},
+                                           HangUpCase{"prompt_hang_up_ignored", true, true}),
                          byCaseName);
 
 struct RenamedCase {

@@ -121,41 +121,6 @@ INSTANTIATE_TEST_SUITE_P(
                                      "Usage: cuepick rom.smc\nPress any key to exit."}),
     byCaseName);
 
-struct HangUpCase {
-  const char* name;
-  std::vector<int> ignoredSignals;
-  ExitStatus end;
-
-  friend std::ostream& operator<<(std::ostream& out, const HangUpCase& c) { return out << c.name; }
-};
-
-class HangUpE2e : public ::testing::TestWithParam<HangUpCase> {};
-
-// The terminal closed while a key is awaited: the program ends, also when
-// it ignores the hang-up signal and only finds that no key can come.
-TEST_P(HangUpE2e, WhileAKeyIsAwaitedEndsTheProgram) {
-  const HangUpCase& c = GetParam();
-  const ScratchFolder folder;
-  const std::string rom = folder.create("rom.smc", romContents());
-  PtySession session({.arguments = {rom}, .ignoredSignals = c.ignoredSignals});
-
-  ASSERT_TRUE(awaitsMenuKey(session));
-  session.hangUp();
-  const std::optional<ExitStatus> status = session.waitForExit();
-  ASSERT_TRUE(status) << "the program still runs";
-  EXPECT_EQ(status->exited, c.end.exited);
-  EXPECT_EQ(status->code, c.end.code);
-  EXPECT_EQ(status->signal, c.end.signal);
-  EXPECT_TRUE(sameBytes(readFile(rom), romContents()));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Terminals, HangUpE2e,
-    ::testing::Values(HangUpCase{"hang_up_signal", {}, ExitStatus{.signal = SIGHUP}},
-                      HangUpCase{
-                          "hang_up_ignored", {SIGHUP}, ExitStatus{.exited = true, .code = 1}}),
-    byCaseName);
-
 struct ClosedDescriptorsCase {
   const char* name;
   // /dev/null cannot be opened either (bound over by a file the program may
