@@ -445,6 +445,11 @@ RomCalls romCallsFromTrace(const std::string& trace, const std::string& rom) {
   const std::regex openLine("openat\\([^,]+, \"" + rom + "\", [^)]*\\) = (\\d+)");
   const std::regex callLine("^(?:\\d+ +)?(\\w+)\\((\\d+)[,)]");
   const std::regex anyCall("^(?:\\d+ +)?\\w+\\(");
+  // select()'s first argument is a count of descriptors, not one of them:
+  // the ROM counts only when it is in one of the sets.
+  const std::regex selectLine(
+      "^(?:\\d+ +)?(\\w*select\\w*)\\(\\d+, (\\[[^\\]]*\\]|NULL), (\\[[^\\]]*\\]|NULL), "
+      "(\\[[^\\]]*\\]|NULL)");
   std::optional<std::string> fd;
   RomCalls calls;
   std::vector<std::string> seen;
@@ -459,10 +464,19 @@ RomCalls romCallsFromTrace(const std::string& trace, const std::string& rom) {
     if (std::regex_search(line, anyCall)) {
       ++calls.all;
     }
-    if (!std::regex_search(line, match, callLine) || match[2] != *fd) {
+    std::string name;
+    if (std::regex_search(line, match, selectLine)) {
+      const std::regex inASet("[\\[ ]" + *fd + "[\\] ]");
+      const std::string sets = match[2].str() + match[3].str() + match[4].str();
+      if (!std::regex_search(sets, inASet)) {
+        continue;
+      }
+      name = match[1];
+    } else if (std::regex_search(line, match, callLine) && match[2] == *fd) {
+      name = match[1];
+    } else {
       continue;
     }
-    const std::string name = match[1];
     if (name == "close") {
       break;
     }
@@ -663,8 +677,8 @@ int run(const Options& options) {
     std::vector<double> idleRounds;
     for (int round = 0; round < 4; ++round) {
       const auto c = runSession({options.cuepick, romPath}, romPath, options.patches / 4);
-      const auto i = runSession({self, "--idle-dialogue", (scratch / "idle.bin").string()},
-                                romPath, options.patches / 4, false);
+      const auto i = runSession({self, "--idle-dialogue", (scratch / "idle.bin").string()}, romPath,
+                                options.patches / 4, false);
       cuepickRounds.insert(cuepickRounds.end(), c.turnaroundMicros.begin(),
                            c.turnaroundMicros.end());
       idleRounds.insert(idleRounds.end(), i.turnaroundMicros.begin(), i.turnaroundMicros.end());
