@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <optional>
 
 #include "input_decoding.hpp"
 
@@ -286,7 +287,20 @@ class TerminalReader final : public TerminalBytes {
   TerminalReader(int fd, std::function<void()> interrupted)
       : fd_(fd), interrupted_(std::move(interrupted)) {}
 
-  Result firstByte() override { return readOne(); }
+  Result firstByte() override {
+    for (;;) {
+      const Readiness ready = waitForTerminal(fd_, -1);
+      if (ready == Readiness::Interrupted) {
+        interrupted_();
+        continue;
+      }
+      // Also when the wait itself cannot be made (poll() on macOS, for a
+      // descriptor past select()'s set): then the read waits.
+      if (const std::optional<Result> read = readAfter(ready)) {
+        return *read;
+      }
+    }
+  }
 
   Result followingByte(std::chrono::milliseconds within) override {
     using Clock = std::chrono::steady_clock;
@@ -295,9 +309,13 @@ class TerminalReader final : public TerminalBytes {
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
       const int leftMillis =
           static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
-      switch (waitForTerminal(fd_, leftMillis)) {
+      const Readiness ready = waitForTerminal(fd_, leftMillis);
+      switch (ready) {
         case Readiness::Ready:
-          return readOne();
+          if (const std::optional<Result> read = readAfter(ready)) {
+            return *read;
+          }
+          continue;
         case Readiness::TimedOut:
           return {Status::Timeout, 0};
         case Readiness::Interrupted:
@@ -310,30 +328,23 @@ class TerminalReader final : public TerminalBytes {
   }
 
  private:
-  Result readOne() {
+  // The byte the wait that ended `ready` was for; nothing when the wait is
+  // to be made again.
+  std::optional<Result> readAfter(Readiness ready) {
     unsigned char byte = 0;
-    for (;;) {
-      const Readiness ready = waitForTerminal(fd_, -1);
-      if (ready == Readiness::Interrupted) {
-        interrupted_();
-        continue;
-      }
-      // Also when the wait itself cannot be made (poll() on macOS, for a
-      // descriptor past select()'s set): then the read waits.
-      const ssize_t got = ::read(fd_, &byte, 1);
-      if (got == 1) {
-        return {Status::Byte, byte};
-      }
-      if (got < 0 && errno == EINTR) {
-        interrupted_();
-        continue;
-      }
-      if (got < 0 && wouldBlock(errno) && ready == Readiness::Ready) {
-        continue;  // taken meanwhile by another reader of the terminal
-      }
-      // End of file (a hung-up terminal) or an error: no key will come.
-      return {Status::Failed, 0};
+    const ssize_t got = ::read(fd_, &byte, 1);
+    if (got == 1) {
+      return Result{Status::Byte, byte};
     }
+    if (got < 0 && errno == EINTR) {
+      interrupted_();
+      return std::nullopt;
+    }
+    if (got < 0 && wouldBlock(errno) && ready == Readiness::Ready) {
+      return std::nullopt;  // taken meanwhile by another reader of the terminal
+    }
+    // End of file (a hung-up terminal) or an error: no key will come.
+    return Result{Status::Failed, 0};
   }
 
   int fd_;
