@@ -278,6 +278,10 @@ class StopFromOutsideE2e : public PacedE2e<StopCase> {};
 
 // SIGSTOP cannot be caught; the settings reset meanwhile stand for the shell.
 TEST_P(StopFromOutsideE2e, ContinuedTakesKeyModeBackAndDrawsTheScreenAgain) {
+  if (cuepickEmulator()) {
+    GTEST_SKIP() << "qemu-user may hold a SIGCONT sent from outside after a SIGSTOP and "
+                    "hand it to the program only once its wait ends, with the next key";
+  }
   PtySession session({.arguments = {rom_}, .preloadLibraries = preload_});
   const std::string prompt = "\n" + std::string(kPromptLine) + "\n";
 
