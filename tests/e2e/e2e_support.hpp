@@ -144,6 +144,19 @@ inline ::testing::AssertionResult showing(PtySession& session, std::string_view 
                                        << session.screen().text();
 }
 
+// Why `what`, the preloaded library at `library` (empty where the build has
+// none), cannot reach the program; nothing when it can.
+inline std::optional<std::string> preloadUnavailable(std::string_view what,
+                                                     std::string_view library) {
+  if (library.empty()) {
+    return std::string(what) + " is preloaded with LD_PRELOAD, built on Linux only";
+  }
+  if (!preloadReachesProgram()) {
+    return "no preloaded library reaches a static or emulated cuepick";
+  }
+  return std::nullopt;
+}
+
 // The menu is on the screen and the program waits for a key.
 inline ::testing::AssertionResult awaitsMenuKey(PtySession& session, std::size_t from = 0) {
   if (!session.waitForOutput(kMenuLastLine, from) || !session.waitForKeyMode()) {

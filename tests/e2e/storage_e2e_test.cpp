@@ -48,11 +48,8 @@ constexpr std::string_view kStorageLogLibrary = CUEPICK_STORAGE_LOG_LIBRARY;
 class StorageE2e : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (kStorageLogLibrary.empty()) {
-      GTEST_SKIP() << "the storage log is preloaded with LD_PRELOAD, built on Linux only";
-    }
-    if (!preloadReachesProgram()) {
-      GTEST_SKIP() << "no preloaded library reaches a static or emulated cuepick";
+    if (const auto reason = preloadUnavailable("the storage log", kStorageLogLibrary)) {
+      GTEST_SKIP() << *reason;
     }
   }
 

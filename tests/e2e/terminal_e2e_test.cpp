@@ -260,11 +260,8 @@ class PacedE2e : public ::testing::TestWithParam<Case> {
     if (this->GetParam().pace == Pace::OnTime) {
       return;
     }
-    if (kLateWaitsLibrary.empty()) {
-      GTEST_SKIP() << "the late waits are preloaded with LD_PRELOAD, built on Linux only";
-    }
-    if (!preloadReachesProgram()) {
-      GTEST_SKIP() << "no preloaded library reaches a static or emulated cuepick";
+    if (const auto reason = preloadUnavailable("the late waits library", kLateWaitsLibrary)) {
+      GTEST_SKIP() << *reason;
     }
     preload_.emplace_back(kLateWaitsLibrary);
   }
