@@ -75,7 +75,7 @@ class CheckingRom final : public cuepick::RomImage {
  public:
   CheckingRom(MemoryRomImage& inner, StepState& state) : inner_(inner), state_(state) {}
 
-  bool writeByte(std::uint32_t offset, std::uint8_t value) override {
+  std::error_code writeByte(std::uint32_t offset, std::uint8_t value) override {
     require(state_.slot != nullptr && state_.token && !state_.written);
     require(offset == state_.slot->offset);
     require(value == cuepick::decodeHexEntry(state_.token->first, state_.token->second));

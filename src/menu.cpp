@@ -63,12 +63,12 @@ int runCuepick(std::span<const std::string> arguments, Console& console, const R
   }
 
   // Further arguments are ignored.
-  const std::unique_ptr<RomImage> rom = openRom(arguments[1]);
-  if (!rom) {
+  const OpenedRomImage rom = openRom(arguments[1]);
+  if (!rom.image) {
     console.write("The filename you specified wasn't found.");
     return 1;
   }
-  return runMenu(console, *rom);
+  return runMenu(console, *rom.image);
 }
 
 }  // namespace cuepick

@@ -24,7 +24,8 @@ PatchOutcome patchSlot(Console& console, RomImage& rom, std::uint32_t offset) {
   PatchOutcome outcome = PatchOutcome::NoEntry;
   if (entry) {
     const std::uint8_t music = decodeHexEntry(entry->first, entry->second);
-    outcome = rom.writeByte(offset, music) ? PatchOutcome::Written : PatchOutcome::WriteFailed;
+    const std::error_code failure = rom.writeByte(offset, music);
+    outcome = failure ? PatchOutcome::WriteFailed : PatchOutcome::Written;
   }
 
   console.clearScreen();

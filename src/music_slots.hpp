@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "console/console.hpp"
+#include "rom/rom_image.hpp"
 
 namespace cuepick {
 

@@ -1,10 +1,9 @@
 #pragma once
 
 // The seam between the patcher and the platform: everything the menu and the
-// patch step need from a console and from the ROM image file. Each platform
+// patch step need from a console. Each platform
 // implements it in one file of this folder; CMake picks the file.
 
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,16 +56,6 @@ class Console {
   virtual std::optional<HexEntry> readToken() = 0;
 };
 
-class RomImage {
- public:
-  virtual ~RomImage() = default;
-
-  // Writes `value` at the absolute `offset` and has the operating system put
-  // it on the storage device before returning; false when the byte may not
-  // be in the file or not yet on the storage. Never writes anywhere else.
-  virtual bool writeByte(std::uint32_t offset, std::uint8_t value) = 0;
-};
-
 // Provided by the platform file.
 
 // Puts the process in a state the rest of the program can rely on (standard
@@ -78,9 +67,5 @@ std::vector<std::string> commandLineArguments(int argc, char** argv);
 
 // The console of this process.
 std::unique_ptr<Console> openConsole();
-
-// Opens an existing file for binary update without creating, truncating or
-// locking it; nothing when it cannot be opened for writing.
-std::unique_ptr<RomImage> openRomImage(const std::string& path);
 
 }  // namespace cuepick

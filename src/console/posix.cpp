@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/select.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -386,76 +385,6 @@ TokenReader::Fill standardInputFill(int fd) {
   };
 }
 
-// One positioned write: no seek that could leave the byte elsewhere, and no
-// user-space buffer, so the byte is with the system when this returns.
-bool writeByteAt(int fd, std::uint32_t offset, std::uint8_t value) {
-  for (;;) {
-    const ssize_t written = pwrite(fd, &value, 1, static_cast<off_t>(offset));
-    if (written == 1) {
-      return true;
-    }
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    return false;
-  }
-}
-
-// The call that takes the file's data from the system's cache to the storage
-// device itself. fdatasync leaves out what reading the data back does not
-// need (the timestamps), and costs less for it.
-int syncData(int fd) {
-#if defined(__APPLE__)
-  // fsync there leaves the data in the drive's own cache; F_FULLFSYNC flushes
-  // that too. A file system that cannot do it refuses it as unsupported, and
-  // fsync is the most it offers.
-  if (fcntl(fd, F_FULLFSYNC) == 0) {
-    return 0;
-  }
-  if (errno != ENOTSUP && errno != EINVAL && errno != ENOTTY) {
-    return -1;
-  }
-  return fsync(fd);
-#elif defined(__linux__)
-  return fdatasync(fd);
-#else
-  return fsync(fd);
-#endif
-}
-
-// A character device given as the image (/dev/null, say) keeps no data that
-// could be synced and refuses the call; only a file can lose a byte that was
-// not synced.
-bool nothingToSync(int fd, int syncError) {
-  struct stat file {};
-  return (syncError == EINVAL || syncError == ENOTSUP) && fstat(fd, &file) == 0 &&
-         !S_ISREG(file.st_mode);
-}
-
-// Returns once the byte is on the storage, so that pulling the plug after the
-// menu is back cannot lose it; false when that is not known.
-bool forceToStorage(int fd) {
-  for (;;) {
-    if (syncData(fd) == 0) {
-      return true;
-    }
-    if (errno != EINTR) {
-      return nothingToSync(fd, errno);
-    }
-  }
-}
-
-// Console text goes to descriptors 0, 1 and 2 whatever they are. One of them
-// closed at start, with no /dev/null to fill it, would be the next open
-// file's number: the terminal and the ROM image are moved above them.
-FileDescriptor aboveStandardDescriptors(FileDescriptor fd) {
-  if (!fd.valid() || fd.get() > STDERR_FILENO) {
-    return fd;
-  }
-  // The descriptor at the low number is closed when `fd` goes.
-  return FileDescriptor(fcntl(fd.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
-}
-
 // Standard input is the controlling terminal itself, where keys come from.
 bool isControllingTerminal(int inputFd, const FileDescriptor& terminal) {
   // The foreground group is told only through the process's own controlling
@@ -518,28 +447,6 @@ LineEditingKeys lineEditingKeysOf(const termios& own) {
 constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
 
 }  // namespace
-
-FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) {
-      ::close(fd_);
-    }
-    fd_ = other.release();
-  }
-  return *this;
-}
-
-FileDescriptor::~FileDescriptor() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-  }
-}
-
-int FileDescriptor::release() {
-  const int fd = fd_;
-  fd_ = -1;
-  return fd;
-}
 
 RawKeyMode::RawKeyMode(int terminalFd) : fd_(terminalFd) {
   for (;;) {
@@ -744,10 +651,6 @@ void PosixConsole::raiseFromPrompt(int signalNumber) {
   }
 }
 
-bool PosixRomImage::writeByte(std::uint32_t offset, std::uint8_t value) {
-  return writeByteAt(file_.get(), offset, value) && forceToStorage(file_.get());
-}
-
 void prepareProcess() {
   // A closed standard descriptor is filled with /dev/null where it can be,
   // so that nothing opened later takes its number. The terminal and the ROM
@@ -801,16 +704,6 @@ std::unique_ptr<Console> openConsole() {
       aboveStandardDescriptors(FileDescriptor(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)));
   return std::make_unique<PosixConsole>(std::move(terminal), STDIN_FILENO, STDOUT_FILENO,
                                         STDERR_FILENO);
-}
-
-std::unique_ptr<RomImage> openRomImage(const std::string& path) {
-  // No O_CREAT and no O_TRUNC: only an existing file is opened, as it is.
-  FileDescriptor file =
-      aboveStandardDescriptors(FileDescriptor(open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY)));
-  if (!file.valid()) {
-    return nullptr;
-  }
-  return std::make_unique<PosixRomImage>(std::move(file));
 }
 
 }  // namespace cuepick

@@ -1,10 +1,9 @@
 #pragma once
 
-// The console and the ROM image on Linux, macOS and other POSIX systems.
+// The console on Linux, macOS and other POSIX systems.
 
 #include <termios.h>
 
-#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,28 +13,10 @@
 #include "console.hpp"
 #include "key_decoder.hpp"
 #include "line_editor.hpp"
+#include "platform/posix/file_descriptor.hpp"
 #include "token_reader.hpp"
 
 namespace cuepick {
-
-// Owns one file descriptor.
-class FileDescriptor {
- public:
-  FileDescriptor() = default;
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.release()) {}
-  FileDescriptor& operator=(FileDescriptor&& other) noexcept;
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor();
-
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  int release();
-
- private:
-  int fd_ = -1;
-};
 
 // The terminal in the mode single key presses are read in, for as long as the
 // object lives; its own settings come back when the object goes, when the
@@ -107,15 +88,6 @@ class PosixConsole final : public Console {
   std::string released_;
   std::size_t releasedNext_ = 0;
   TokenReader input_;
-};
-
-class PosixRomImage final : public RomImage {
- public:
-  explicit PosixRomImage(FileDescriptor file) : file_(std::move(file)) {}
-  bool writeByte(std::uint32_t offset, std::uint8_t value) override;
-
- private:
-  FileDescriptor file_;
 };
 
 }  // namespace cuepick

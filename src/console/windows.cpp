@@ -217,64 +217,6 @@ std::optional<Key> keyFromInputRecord(const INPUT_RECORD& record) {
   return Key::ofByte(static_cast<unsigned char>(character));
 }
 
-std::optional<std::string> utf8FromWide(std::wstring_view wide) {
-  if (wide.empty()) {
-    return std::string();
-  }
-  if (wide.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-    return std::nullopt;
-  }
-  const int wideLength = static_cast<int>(wide.size());
-  const int length = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), wideLength,
-                                         nullptr, 0, nullptr, nullptr);
-  if (length <= 0) {
-    return std::nullopt;
-  }
-  std::string utf8(static_cast<std::size_t>(length), '\0');
-  if (WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), wideLength, utf8.data(),
-                          length, nullptr, nullptr) != length) {
-    return std::nullopt;
-  }
-  return utf8;
-}
-
-std::optional<std::wstring> wideFromUtf8(std::string_view utf8) {
-  if (utf8.empty()) {
-    return std::wstring();
-  }
-  if (utf8.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-    return std::nullopt;
-  }
-  const int utf8Length = static_cast<int>(utf8.size());
-  const int length =
-      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), utf8Length, nullptr, 0);
-  if (length <= 0) {
-    return std::nullopt;
-  }
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), utf8Length, wide.data(),
-                          length) != length) {
-    return std::nullopt;
-  }
-  return wide;
-}
-
-Handle& Handle::operator=(Handle&& other) noexcept {
-  if (this != &other) {
-    if (valid()) {
-      CloseHandle(handle_);
-    }
-    handle_ = std::exchange(other.handle_, INVALID_HANDLE_VALUE);
-  }
-  return *this;
-}
-
-Handle::~Handle() {
-  if (valid()) {
-    CloseHandle(handle_);
-  }
-}
-
 KeyInputMode::KeyInputMode(HANDLE consoleInput) : input_(consoleInput) {
   if (GetConsoleMode(input_, &own_) == FALSE) {
     return;
@@ -358,23 +300,6 @@ std::optional<HexEntry> WindowsConsole::readToken() {
   return input_.readToken();
 }
 
-bool WindowsRomImage::writeByte(std::uint32_t offset, std::uint8_t value) {
-  // A positioned write: the offset travels with the request, so no earlier
-  // file position can send the byte elsewhere, and nothing is buffered in the
-  // process once it returns.
-  OVERLAPPED at{};
-  at.Offset = offset;
-  at.OffsetHigh = 0;
-  DWORD written = 0;
-  if (WriteFile(file_.get(), &value, 1, &written, &at) == FALSE || written != 1) {
-    return false;
-  }
-  // On the storage before the menu comes back, so that switching off right
-  // after a patch cannot lose it. A device given as the image (NUL, say)
-  // holds nothing to flush and may refuse; only a file on a disk counts.
-  return FlushFileBuffers(file_.get()) != FALSE || GetFileType(file_.get()) != FILE_TYPE_DISK;
-}
-
 void prepareProcess() {
   // Windows gives the process its standard handles as they are: a missing
   // standard handle only makes writes to it fail, it can never be the ROM
@@ -409,24 +334,6 @@ std::unique_ptr<Console> openConsole() {
   return std::make_unique<WindowsConsole>(std::move(consoleInput), GetStdHandle(STD_INPUT_HANDLE),
                                           GetStdHandle(STD_OUTPUT_HANDLE),
                                           GetStdHandle(STD_ERROR_HANDLE));
-}
-
-std::unique_ptr<RomImage> openRomImage(const std::string& path) {
-  const std::optional<std::wstring> widePath = wideFromUtf8(path);
-  if (!widePath || widePath->empty()) {
-    return nullptr;
-  }
-  // OPEN_EXISTING: never created or truncated. Shared for reading, writing
-  // and deleting, so that an emulator or editor holding the file keeps
-  // working and another program may rename, replace or delete it, as on
-  // POSIX. A directory or a read-only file fails here.
-  Handle file(CreateFileW(widePath->c_str(), GENERIC_READ | GENERIC_WRITE,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) {
-    return nullptr;
-  }
-  return std::make_unique<WindowsRomImage>(std::move(file));
 }
 
 }  // namespace cuepick

@@ -1,14 +1,6 @@
 #pragma once
 
-// The console and the ROM image in a Windows console.
-
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+// The console of a Windows console program.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +12,9 @@
 #include <utility>
 
 #include "console.hpp"
+#include "platform/windows/handle.hpp"
+#include "platform/windows/text_conversion.hpp"
+#include "platform/windows/windows_api.hpp"
 #include "token_reader.hpp"
 
 namespace cuepick {
@@ -30,11 +25,6 @@ namespace cuepick {
 // combination, is one key of kind Other; AltGr (Ctrl+Alt) characters are
 // ordinary characters.
 std::optional<Key> keyFromInputRecord(const INPUT_RECORD& record);
-
-// Conversions between the UTF-16 of the Windows API and the program's UTF-8;
-// nothing when the text is not valid in its encoding.
-std::optional<std::string> utf8FromWide(std::wstring_view wide);
-std::optional<std::wstring> wideFromUtf8(std::string_view utf8);
 
 // Reads UTF-16 code units typed at the console into the span: how many it
 // stored, 0 when the console cannot be read.
@@ -50,24 +40,6 @@ TokenReader::Fill consoleLineFill(ConsoleUnitsRead read);
 // the console input its own mode back if a key was being read, then lets the
 // default action end the process.
 BOOL WINAPI restoreConsoleModeOnControlEvent(DWORD event);
-
-// Owns one kernel handle.
-class Handle {
- public:
-  Handle() = default;
-  explicit Handle(HANDLE handle) : handle_(handle) {}
-  Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
-  Handle& operator=(Handle&& other) noexcept;
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  ~Handle();
-
-  HANDLE get() const { return handle_; }
-  bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
-
- private:
-  HANDLE handle_ = INVALID_HANDLE_VALUE;
-};
 
 // The console input in the mode a single key press is read in, for as long
 // as the object lives: Ctrl+C is a key, not a signal, and keys arrive as key
@@ -109,15 +81,6 @@ class WindowsConsole final : public Console {
   // not a console.
   std::optional<WORD> startAttributes_;
   TokenReader input_;
-};
-
-class WindowsRomImage final : public RomImage {
- public:
-  explicit WindowsRomImage(Handle file) : file_(std::move(file)) {}
-  bool writeByte(std::uint32_t offset, std::uint8_t value) override;
-
- private:
-  Handle file_;
 };
 
 }  // namespace cuepick
