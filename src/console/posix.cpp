@@ -64,6 +64,9 @@ enum TerminalState : std::sig_atomic_t {
 struct SavedTerminal {
   volatile std::sig_atomic_t state = kOwnSettings;
   volatile std::sig_atomic_t continued = 0;  // set when the process is continued
+  // Set by the stop handler when the stop it made was followed by a
+  // continue, rather than dropped.
+  volatile std::sig_atomic_t stoppedAndContinued = 0;
   int fd = -1;
   termios own{};
   termios keyMode{};
@@ -174,6 +177,12 @@ extern "C" void stopWithTerminalRestored(int signalNumber) {
   sigaddset(&thisSignal, signalNumber);
   sigprocmask(SIG_UNBLOCK, &thisSignal, nullptr);
   static_cast<void>(raise(signalNumber));  // the process stops here until continued
+  // SIGCONT, held off in this handler, waits once the process was continued;
+  // a stop the system dropped (an orphaned process group) leaves none.
+  sigset_t waiting;
+  if (sigpending(&waiting) == 0 && sigismember(&waiting, SIGCONT) == 1) {
+    savedTerminal.stoppedAndContinued = 1;
+  }
   sigprocmask(SIG_BLOCK, &thisSignal, nullptr);
   sigaction(signalNumber, &stopping, nullptr);
 
@@ -446,6 +455,31 @@ LineEditingKeys lineEditingKeysOf(const termios& own) {
 
 constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
 
+int signalNumberOf(PromptSignal signal) {
+  switch (signal) {
+    case PromptSignal::Interrupt:
+      return SIGINT;
+    case PromptSignal::Quit:
+      return SIGQUIT;
+    case PromptSignal::Suspend:
+      break;
+  }
+  return SIGTSTP;
+}
+
+// To the whole foreground job, as the terminal sends it. An interrupt or
+// quit ends the program here, with the terminal restored by the handler; a
+// suspend returns once the program is continued.
+RaiseOutcome raiseToForegroundJob(int signalNumber) {
+  struct sigaction disposition {};
+  const bool ignored =
+      sigaction(signalNumber, nullptr, &disposition) == 0 && disposition.sa_handler == SIG_IGN;
+  savedTerminal.stoppedAndContinued = 0;
+  kill(0, signalNumber);
+  return !ignored && savedTerminal.stoppedAndContinued != 0 ? RaiseOutcome::Continued
+                                                            : RaiseOutcome::Ignored;
+}
+
 }  // namespace
 
 RawKeyMode::RawKeyMode(int terminalFd) : fd_(terminalFd) {
@@ -503,6 +537,7 @@ PosixConsole::PosixConsole(FileDescriptor terminal, int inputFd, int outputFd, i
       errorFd_(errorFd),
       outputIsTerminal_(isatty(outputFd) != 0),
       inputIsTerminal_(isControllingTerminal(inputFd, terminal_)),
+      output_(outputIsTerminal_),
       input_(decodingByteOrderMark(inputIsTerminal_
                                        ? TokenReader::Fill([this](std::span<unsigned char> buffer) {
                                            return editedInput(buffer);
@@ -514,17 +549,13 @@ PosixConsole::~PosixConsole() {
 }
 
 void PosixConsole::flushOutput() {
-  if (!pendingOutput_.empty()) {
-    writeAll(outputFd_, pendingOutput_);
-    pendingOutput_.clear();
+  if (output_.hasPending()) {
+    writeAll(outputFd_, output_.takePending());
   }
 }
 
 void PosixConsole::write(std::string_view text) {
-  pendingOutput_ += text;
-  if (outputIsTerminal_) {
-    screen_ += text;
-  }
+  output_.add(text);
 }
 
 void PosixConsole::writeError(std::string_view text) {
@@ -535,8 +566,7 @@ void PosixConsole::writeError(std::string_view text) {
 void PosixConsole::clearScreen() {
   if (outputIsTerminal_) {
     // Cursor home, then erase the whole screen in the current colours.
-    pendingOutput_ += kClearScreen;
-    screen_.clear();
+    output_.clear(kClearScreen);
   }
 }
 
@@ -554,18 +584,17 @@ bool PosixConsole::ensureKeyMode() {
   return true;
 }
 
-bool PosixConsole::redrawIfContinued() {
+void PosixConsole::redrawIfContinued() {
   if (savedTerminal.continued == 0) {
-    return false;
+    return;
   }
   savedTerminal.continued = 0;
   if (outputIsTerminal_) {
-    writeAll(outputFd_, std::string(kClearScreen) + screen_);
+    writeAll(outputFd_, std::string(kClearScreen) + output_.screen());
   }
   if (editing_) {
     writeAll(terminal_.get(), editor_->echoOfEntry());
   }
-  return true;
 }
 
 Key PosixConsole::readKey() {
@@ -589,15 +618,11 @@ std::optional<HexEntry> PosixConsole::readToken() {
 }
 
 std::size_t PosixConsole::editedInput(std::span<unsigned char> buffer) {
-  if (releasedNext_ == released_.size()) {
-    released_ = editLine();
-    releasedNext_ = 0;
+  if (released_.empty()) {
+    const std::string line = editLine();
+    released_.storage().assign(line.begin(), line.end());
   }
-  const std::size_t count = std::min(buffer.size(), released_.size() - releasedNext_);
-  std::copy_n(released_.begin() + static_cast<std::ptrdiff_t>(releasedNext_), count,
-              buffer.begin());
-  releasedNext_ += count;
-  return count;
+  return released_.handOut(buffer);
 }
 
 std::string PosixConsole::editLine() {
@@ -609,46 +634,31 @@ std::string PosixConsole::editLine() {
   }
   editing_ = true;
   redrawIfContinued();
-  TerminalReader bytes(terminal_.get(), [this] { redrawIfContinued(); });
-  std::string echo;
-  for (;;) {
-    const TerminalBytes::Result typed = bytes.firstByte();
-    if (typed.status != TerminalBytes::Status::Byte) {
-      editing_ = false;
-      return {};  // the terminal is gone: the end of input
-    }
-    echo.clear();
-    const LineEditor::Event event = editor_->take(typed.byte, echo);
-    // On the terminal, as its own echo would be, never into standard output.
-    writeAll(terminal_.get(), echo);
-    switch (event) {
-      case LineEditor::Event::Editing:
-        break;
-      case LineEditor::Event::Released:
-        editing_ = false;
-        return editor_->release();
-      case LineEditor::Event::Interrupt:
-        raiseFromPrompt(SIGINT);
-        break;
-      case LineEditor::Event::Quit:
-        raiseFromPrompt(SIGQUIT);
-        break;
-      case LineEditor::Event::Suspend:
-        raiseFromPrompt(SIGTSTP);
-        break;
-    }
-  }
+  std::string line = editPromptLine(*editor_, *this);
+  editing_ = false;
+  return line;
 }
 
-void PosixConsole::raiseFromPrompt(int signalNumber) {
-  // To the whole foreground job, as the terminal sends it. An interrupt or
-  // quit ends the program here, with the terminal restored by the handler;
-  // a suspend returns once the program is continued.
-  kill(0, signalNumber);
-  if (!redrawIfContinued()) {
-    // Ignored: the terminal would have dropped the line typed so far.
-    editor_->discardEntry();
+std::optional<unsigned char> PosixConsole::readByte() {
+  TerminalReader bytes(terminal_.get(), [this] { redrawIfContinued(); });
+  const TerminalBytes::Result typed = bytes.firstByte();
+  if (typed.status != TerminalBytes::Status::Byte) {
+    return std::nullopt;
   }
+  return typed.byte;
+}
+
+void PosixConsole::echo(std::string_view text) {
+  // On the terminal, as its own echo would be, never into standard output.
+  writeAll(terminal_.get(), text);
+}
+
+RaiseOutcome PosixConsole::raise(PromptSignal signal) {
+  return raiseToForegroundJob(signalNumberOf(signal));
+}
+
+void PosixConsole::redraw() {
+  redrawIfContinued();
 }
 
 void prepareProcess() {

@@ -13,7 +13,10 @@
 #include "console.hpp"
 #include "key_decoder.hpp"
 #include "line_editor.hpp"
+#include "pending_bytes.hpp"
 #include "platform/posix/file_descriptor.hpp"
+#include "prompt.hpp"
+#include "screen_output.hpp"
 #include "token_reader.hpp"
 
 namespace cuepick {
@@ -38,7 +41,7 @@ class RawKeyMode {
   termios own_{};
 };
 
-class PosixConsole final : public Console {
+class PosixConsole final : public Console, private PromptTerminal {
  public:
   // `terminal` is where keys come from (the controlling terminal, or none);
   // `inputFd` and `outputFd` are standard input and output. When standard
@@ -65,28 +68,28 @@ class PosixConsole final : public Console {
   // edited there, as the terminal's line discipline would release them.
   std::size_t editedInput(std::span<unsigned char> buffer);
   std::string editLine();
-  // The signal of a signal character typed at the prompt, sent as the
-  // terminal sends it; what remains to do when the program lives on.
-  void raiseFromPrompt(int signalNumber);
   // After the program was continued: the screen it waits on, drawn again,
-  // with the entry typed so far. False when it was not continued.
-  bool redrawIfContinued();
+  // with the entry typed so far.
+  void redrawIfContinued();
+
+  // The terminal for the prompt's line.
+  std::optional<unsigned char> readByte() override;
+  void echo(std::string_view text) override;
+  RaiseOutcome raise(PromptSignal signal) override;
+  void redraw() override;
 
   FileDescriptor terminal_;
   int outputFd_;
   int errorFd_;
   bool outputIsTerminal_;
   bool inputIsTerminal_;
-  std::string pendingOutput_;
-  // What was written since the screen was last cleared, to draw it again.
-  std::string screen_;
+  ScreenOutput output_;
   KeyDecoder keys_;
   std::optional<RawKeyMode> keyMode_;
   std::optional<LineEditor> editor_;
   bool editing_ = false;
   // A released line not yet handed to the token reader.
-  std::string released_;
-  std::size_t releasedNext_ = 0;
+  PendingBytes released_;
   TokenReader input_;
 };
 

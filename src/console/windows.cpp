@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "console_line.hpp"
 #include "input_decoding.hpp"
 
 namespace cuepick {
@@ -21,9 +22,6 @@ struct SavedConsoleMode {
   std::atomic<bool> active{false};
 };
 SavedConsoleMode savedConsoleMode;
-
-// Ctrl+Z: at the start of a console line it ends the input.
-constexpr wchar_t kEndOfInputKey = 0x1A;
 
 bool isModifierOrLockKey(WORD virtualKey) {
   switch (virtualKey) {
@@ -72,70 +70,6 @@ DWORD shortLength(std::size_t size) {
   return static_cast<DWORD>(std::min<std::size_t>(size, std::numeric_limits<DWORD>::max()));
 }
 
-class ConsoleLineFill {
- public:
-  explicit ConsoleLineFill(ConsoleUnitsRead read) : read_(std::move(read)) {}
-
-  std::size_t operator()(std::span<unsigned char> buffer) {
-    for (;;) {
-      if (next_ < bytes_.size()) {
-        const std::size_t count = std::min(buffer.size(), bytes_.size() - next_);
-        std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(next_), count, buffer.begin());
-        next_ += count;
-        return count;
-      }
-      bytes_.clear();
-      next_ = 0;
-      if (nextUnit_ == units_.size() && !readUnits()) {
-        return 0;
-      }
-      while (nextUnit_ < units_.size() && bytes_.size() < buffer.size()) {
-        const wchar_t unit = units_[nextUnit_];
-        if (droppingLine_) {
-          ++nextUnit_;
-          droppingLine_ = unit != L'\n';
-          atLineStart_ = !droppingLine_;
-          continue;
-        }
-        if (atLineStart_ && unit == kEndOfInputKey) {
-          if (!bytes_.empty()) {
-            break;  // the bytes before it first
-          }
-          ++nextUnit_;
-          droppingLine_ = true;
-          return 0;
-        }
-        ++nextUnit_;
-        atLineStart_ = unit == L'\n';
-        utf8_.put(static_cast<char16_t>(unit), bytes_);
-      }
-    }
-  }
-
- private:
-  static constexpr std::size_t kUnitsPerRead = 1024;
-
-  bool readUnits() {
-    units_.resize(kUnitsPerRead);
-    const std::size_t got = std::min(read_(units_), units_.size());
-    units_.resize(got);
-    nextUnit_ = 0;
-    return got != 0;
-  }
-
-  ConsoleUnitsRead read_;
-  // Units read but not yet turned into bytes, from `nextUnit_`.
-  std::vector<wchar_t> units_;
-  std::size_t nextUnit_ = 0;
-  Utf16ToUtf8 utf8_;
-  // Bytes not yet handed on, from `next_`.
-  std::vector<unsigned char> bytes_;
-  std::size_t next_ = 0;
-  bool atLineStart_ = true;
-  // The rest of a line that began with Ctrl+Z.
-  bool droppingLine_ = false;
-};
-
 // Standard input for the token reader. A console delivers one edited line
 // per read, so keys typed after that line stay in the console for the menu;
 // it is read as UTF-16. A file or a pipe is read as bytes without any
@@ -143,13 +77,17 @@ class ConsoleLineFill {
 TokenReader::Fill standardInputFill(HANDLE input) {
   DWORD mode = 0;
   if (input != nullptr && input != INVALID_HANDLE_VALUE && GetConsoleMode(input, &mode) != FALSE) {
-    return decodingByteOrderMark(consoleLineFill([input](std::span<wchar_t> units) -> std::size_t {
-      DWORD got = 0;
-      if (ReadConsoleW(input, units.data(), shortLength(units.size()), &got, nullptr) == FALSE) {
-        return 0;
-      }
-      return got;
-    }));
+    return decodingByteOrderMark(consoleLineFill(
+        [input, wide = std::vector<wchar_t>()](std::span<char16_t> units) mutable -> std::size_t {
+          wide.resize(units.size());
+          DWORD got = 0;
+          if (ReadConsoleW(input, wide.data(), shortLength(wide.size()), &got, nullptr) == FALSE) {
+            return 0;
+          }
+          const std::size_t stored = std::min<std::size_t>(got, units.size());
+          std::copy_n(wide.begin(), stored, units.begin());
+          return stored;
+        }));
   }
   return decodingByteOrderMark([input](std::span<unsigned char> buffer) -> std::size_t {
     if (input == nullptr || input == INVALID_HANDLE_VALUE) {
@@ -171,10 +109,6 @@ struct LocalMemoryDeleter {
 };
 
 }  // namespace
-
-TokenReader::Fill consoleLineFill(ConsoleUnitsRead read) {
-  return ConsoleLineFill(std::move(read));
-}
 
 BOOL WINAPI restoreConsoleModeOnControlEvent(DWORD /*event*/) {
   if (savedConsoleMode.active.load(std::memory_order_acquire)) {
@@ -248,13 +182,25 @@ WindowsConsole::WindowsConsole(Handle consoleInput, HANDLE input, HANDLE output,
       output_(output),
       error_(error),
       startAttributes_(screenAttributes(output)),
+      screenOutput_(startAttributes_.has_value()),
       input_(standardInputFill(input)) {}
 
+WindowsConsole::~WindowsConsole() {
+  flushOutput();
+}
+
+void WindowsConsole::flushOutput() {
+  if (screenOutput_.hasPending()) {
+    writeAll(output_, screenOutput_.takePending());
+  }
+}
+
 void WindowsConsole::write(std::string_view text) {
-  writeAll(output_, text);
+  screenOutput_.add(text);
 }
 
 void WindowsConsole::writeError(std::string_view text) {
+  flushOutput();
   writeAll(error_, text);
 }
 
@@ -262,6 +208,9 @@ void WindowsConsole::clearScreen() {
   if (!startAttributes_) {
     return;
   }
+  // The console is cleared by calls of its own, after what came before.
+  flushOutput();
+  screenOutput_.clear();
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (GetConsoleScreenBufferInfo(output_, &info) == FALSE) {
     return;
@@ -275,6 +224,7 @@ void WindowsConsole::clearScreen() {
 }
 
 Key WindowsConsole::readKey() {
+  flushOutput();
   if (!consoleInput_.valid()) {
     return Key::failed();
   }
@@ -297,6 +247,7 @@ Key WindowsConsole::readKey() {
 }
 
 std::optional<HexEntry> WindowsConsole::readToken() {
+  flushOutput();
   return input_.readToken();
 }
 

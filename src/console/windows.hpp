@@ -15,6 +15,7 @@
 #include "platform/windows/handle.hpp"
 #include "platform/windows/text_conversion.hpp"
 #include "platform/windows/windows_api.hpp"
+#include "screen_output.hpp"
 #include "token_reader.hpp"
 
 namespace cuepick {
@@ -25,16 +26,6 @@ namespace cuepick {
 // combination, is one key of kind Other; AltGr (Ctrl+Alt) characters are
 // ordinary characters.
 std::optional<Key> keyFromInputRecord(const INPUT_RECORD& record);
-
-// Reads UTF-16 code units typed at the console into the span: how many it
-// stored, 0 when the console cannot be read.
-using ConsoleUnitsRead = std::function<std::size_t(std::span<wchar_t>)>;
-
-// Lines typed at the console, as UTF-8 bytes for the token reader, so that a
-// key writes the same byte whatever the console's code page. A line that
-// starts with Ctrl+Z (the character 26) is the end of the input, as the C
-// runtime has it; the rest of that line goes with it.
-TokenReader::Fill consoleLineFill(ConsoleUnitsRead read);
 
 // The console control handler (Ctrl+Break, Ctrl+C, the window closed): gives
 // the console input its own mode back if a key was being read, then lets the
@@ -66,6 +57,9 @@ class WindowsConsole final : public Console {
   // `consoleInput` is where keys come from (CONIN$, or an invalid handle when
   // the process has no console); the others are the standard handles.
   WindowsConsole(Handle consoleInput, HANDLE input, HANDLE output, HANDLE error);
+  WindowsConsole(const WindowsConsole&) = delete;
+  WindowsConsole& operator=(const WindowsConsole&) = delete;
+  ~WindowsConsole() override;
 
   void write(std::string_view text) override;
   void writeError(std::string_view text) override;
@@ -74,12 +68,17 @@ class WindowsConsole final : public Console {
   std::optional<HexEntry> readToken() override;
 
  private:
+  // Output is written out in one piece before every wait for input, so that
+  // a screen (menu, prompt) reaches the console in a single write.
+  void flushOutput();
+
   Handle consoleInput_;
   HANDLE output_;
   HANDLE error_;
   // The colours of the screen at start-up; nothing when standard output is
   // not a console.
   std::optional<WORD> startAttributes_;
+  ScreenOutput screenOutput_;
   TokenReader input_;
 };
 
