@@ -1,4 +1,4 @@
-#include "console/posix.hpp"
+#include "console/posix/posix_console.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -2,44 +2,23 @@
 
 // The console on Linux, macOS and other POSIX systems.
 
-#include <termios.h>
-
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 
-#include "console.hpp"
-#include "key_decoder.hpp"
-#include "line_editor.hpp"
-#include "pending_bytes.hpp"
+#include "console/console.hpp"
+#include "console/key_decoder.hpp"
+#include "console/line_editor.hpp"
+#include "console/pending_bytes.hpp"
+#include "console/posix/key_mode.hpp"
+#include "console/prompt.hpp"
+#include "console/screen_output.hpp"
+#include "console/token_reader.hpp"
 #include "platform/posix/file_descriptor.hpp"
-#include "prompt.hpp"
-#include "screen_output.hpp"
-#include "token_reader.hpp"
 
 namespace cuepick {
-
-// The terminal in the mode single key presses are read in, for as long as the
-// object lives; its own settings come back when the object goes, when the
-// process is ended by a signal meanwhile, and while it is stopped.
-class RawKeyMode {
- public:
-  explicit RawKeyMode(int terminalFd);
-  RawKeyMode(const RawKeyMode&) = delete;
-  RawKeyMode& operator=(const RawKeyMode&) = delete;
-  ~RawKeyMode();
-
-  bool active() const { return active_; }
-  // The terminal's own settings, as found before key mode was set.
-  const termios& ownSettings() const { return own_; }
-
- private:
-  int fd_;
-  bool active_ = false;
-  termios own_{};
-};
 
 class PosixConsole final : public Console, private PromptTerminal {
  public:
