@@ -14,7 +14,7 @@ namespace cuepick {
 namespace {
 
 // What the console control handler needs to give the console input its own
-// mode back. Set only by KeyInputMode; the handler runs on a thread of its
+// mode back. Set only by KeyMode; the handler runs on a thread of its
 // own, so `active` is stored last and read first.
 struct SavedConsoleMode {
   std::atomic<HANDLE> input{INVALID_HANDLE_VALUE};
@@ -151,7 +151,7 @@ std::optional<Key> keyFromInputRecord(const INPUT_RECORD& record) {
   return Key::ofByte(static_cast<unsigned char>(character));
 }
 
-KeyInputMode::KeyInputMode(HANDLE consoleInput) : input_(consoleInput) {
+KeyMode::KeyMode(HANDLE consoleInput) : input_(consoleInput) {
   if (GetConsoleMode(input_, &own_) == FALSE) {
     return;
   }
@@ -170,7 +170,7 @@ KeyInputMode::KeyInputMode(HANDLE consoleInput) : input_(consoleInput) {
   active_ = true;
 }
 
-KeyInputMode::~KeyInputMode() {
+KeyMode::~KeyMode() {
   if (active_) {
     SetConsoleMode(input_, own_);
     savedConsoleMode.active.store(false, std::memory_order_release);
@@ -228,7 +228,7 @@ Key WindowsConsole::readKey() {
   if (!consoleInput_.valid()) {
     return Key::failed();
   }
-  const KeyInputMode keyMode(consoleInput_.get());
+  const KeyMode keyMode(consoleInput_.get());
   if (!keyMode.active()) {
     return Key::failed();
   }

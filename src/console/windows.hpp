@@ -37,12 +37,12 @@ BOOL WINAPI restoreConsoleModeOnControlEvent(DWORD event);
 // records rather than as terminal sequences. The console's own mode comes
 // back when the object goes, and also when the process is ended meanwhile by
 // a console control event.
-class KeyInputMode {
+class KeyMode {
  public:
-  explicit KeyInputMode(HANDLE consoleInput);
-  KeyInputMode(const KeyInputMode&) = delete;
-  KeyInputMode& operator=(const KeyInputMode&) = delete;
-  ~KeyInputMode();
+  explicit KeyMode(HANDLE consoleInput);
+  KeyMode(const KeyMode&) = delete;
+  KeyMode& operator=(const KeyMode&) = delete;
+  ~KeyMode();
 
   bool active() const { return active_; }
 

@@ -85,7 +85,7 @@ TEST(Utf8Conversion, RefusesInvalidText) {
   EXPECT_EQ(utf8FromWide(std::wstring_view(loneSurrogate, 3)), std::nullopt);
 }
 
-TEST(KeyInputMode, TheControlHandlerGivesTheConsoleItsModeBack) {
+TEST(KeyMode, TheControlHandlerGivesTheConsoleItsModeBack) {
   const Handle input(CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
                                  nullptr));
@@ -105,7 +105,7 @@ TEST(KeyInputMode, TheControlHandlerGivesTheConsoleItsModeBack) {
     return handled;
   };
   {
-    const KeyInputMode keyMode(input.get());
+    const KeyMode keyMode(input.get());
     ASSERT_TRUE(keyMode.active());
     ASSERT_NE(mode(), own);
     // FALSE: the default action, ending the process, follows.

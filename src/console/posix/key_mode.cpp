@@ -57,7 +57,7 @@ LineEditingKeys lineEditingKeysOf(const termios& own) {
   return keys;
 }
 
-RawKeyMode::RawKeyMode(int terminalFd) : fd_(terminalFd) {
+KeyMode::KeyMode(int terminalFd) : fd_(terminalFd) {
   for (;;) {
     if (tcgetattr(fd_, &own_) != 0) {
       return;
@@ -82,7 +82,7 @@ RawKeyMode::RawKeyMode(int terminalFd) : fd_(terminalFd) {
   }
 }
 
-RawKeyMode::~RawKeyMode() {
+KeyMode::~KeyMode() {
   if (!active_) {
     return;
   }

@@ -20,12 +20,12 @@ LineEditingKeys lineEditingKeysOf(const termios& own);
 // The terminal in the mode single key presses are read in, for as long as the
 // object lives; its own settings come back when the object goes, when the
 // process is ended by a signal meanwhile, and while it is stopped.
-class RawKeyMode {
+class KeyMode {
  public:
-  explicit RawKeyMode(int terminalFd);
-  RawKeyMode(const RawKeyMode&) = delete;
-  RawKeyMode& operator=(const RawKeyMode&) = delete;
-  ~RawKeyMode();
+  explicit KeyMode(int terminalFd);
+  KeyMode(const KeyMode&) = delete;
+  KeyMode& operator=(const KeyMode&) = delete;
+  ~KeyMode();
 
   bool active() const { return active_; }
   // The terminal's own settings, as found before key mode was set.

@@ -64,7 +64,7 @@ class PosixConsole final : public Console, private PromptTerminal {
   bool inputIsTerminal_;
   ScreenOutput output_;
   KeyDecoder keys_;
-  std::optional<RawKeyMode> keyMode_;
+  std::optional<KeyMode> keyMode_;
   std::optional<LineEditor> editor_;
   bool editing_ = false;
   // A released line not yet handed to the token reader.
