@@ -19,7 +19,7 @@ const MusicSlot* findMusicSlot(Key key) {
 
 PatchOutcome patchSlot(Console& console, RomImage& rom, std::uint32_t offset) {
   console.write("\nEnter the hex number of the music you want.\n");
-  const std::optional<HexEntry> entry = console.readToken();
+  const std::optional<TokenStart> entry = console.readToken();
 
   PatchOutcome outcome = PatchOutcome::NoEntry;
   if (entry) {

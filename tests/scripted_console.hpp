@@ -56,7 +56,7 @@ class ScriptedConsole final : public Console {
     ++keyReads_;
     return nextKey_ < keys_.size() ? keys_[nextKey_++] : Key::failed();
   }
-  std::optional<HexEntry> readToken() override { return input_.readToken(); }
+  std::optional<TokenStart> readToken() override { return input_.readToken(); }
 
   const std::string& transcript() const { return transcript_; }
   // What the screen shows: the text since the last clearing.

@@ -31,10 +31,10 @@ struct Key {
 
 // The first two bytes of a token read from standard input. A one-byte token
 // leaves `second` at 0; bytes past the second are consumed but not kept.
-struct HexEntry {
+struct TokenStart {
   unsigned char first = 0;
   unsigned char second = 0;
-  friend constexpr bool operator==(const HexEntry&, const HexEntry&) = default;
+  friend constexpr bool operator==(const TokenStart&, const TokenStart&) = default;
 };
 
 class Console {
@@ -53,7 +53,7 @@ class Console {
   virtual Key readKey() = 0;
   // The next white-space separated token of standard input, or nothing at the
   // end of input.
-  virtual std::optional<HexEntry> readToken() = 0;
+  virtual std::optional<TokenStart> readToken() = 0;
 };
 
 // Provided by the platform file.

@@ -246,7 +246,7 @@ Key WindowsConsole::readKey() {
   }
 }
 
-std::optional<HexEntry> WindowsConsole::readToken() {
+std::optional<TokenStart> WindowsConsole::readToken() {
   flushOutput();
   return input_.readToken();
 }

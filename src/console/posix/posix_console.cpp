@@ -111,7 +111,7 @@ Key PosixConsole::readKey() {
   return keys_.next(bytes);
 }
 
-std::optional<HexEntry> PosixConsole::readToken() {
+std::optional<TokenStart> PosixConsole::readToken() {
   flushOutput();
   if (!inputIsTerminal_) {
     // The terminal keeps its own settings while another input is waited

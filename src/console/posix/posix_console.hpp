@@ -35,7 +35,7 @@ class PosixConsole final : public Console, private PromptTerminal {
   void writeError(std::string_view text) override;
   void clearScreen() override;
   Key readKey() override;
-  std::optional<HexEntry> readToken() override;
+  std::optional<TokenStart> readToken() override;
 
  private:
   // Output is written out in one piece before every wait for input, so that
