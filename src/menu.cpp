@@ -1,6 +1,7 @@
 #include "menu.hpp"
 
 #include "music_slots.hpp"
+#include "patch_step.hpp"
 
 namespace cuepick {
 namespace {
@@ -11,8 +12,7 @@ bool isQuitKey(Key key) {
   return key.kind == Key::Kind::Byte && (key.byte == 'Z' || key.byte == 'z');
 }
 
-}  // namespace
-
+// Prints the menu block.
 void showMenu(Console& console) {
   std::string menu = "Choose what to alter by typing its letter.\n\n";
   for (const MusicSlot& slot : kMusicSlots) {
@@ -24,6 +24,8 @@ void showMenu(Console& console) {
   menu += "Z) QUIT PROGRAM\n\n";
   console.write(menu);
 }
+
+}  // namespace
 
 int runMenu(Console& console, RomImage& rom) {
   for (;;) {

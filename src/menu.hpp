@@ -16,9 +16,6 @@ using RomOpener = std::function<OpenedRomImage(const std::string& path)>;
 // image named by the first argument and runs the menu. Returns the exit status.
 int runCuepick(std::span<const std::string> arguments, Console& console, const RomOpener& openRom);
 
-// Prints the menu block.
-void showMenu(Console& console);
-
 // Shows the menu and dispatches keys until the user quits (status 0) or the
 // key source fails for good (status 1).
 int runMenu(Console& console, RomImage& rom);
