@@ -1,11 +1,14 @@
-#include "console/windows.hpp"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "console/windows/key_mode.hpp"
+#include "console/windows/key_records.hpp"
+#include "platform/windows/handle.hpp"
+#include "platform/windows/text_conversion.hpp"
 
 namespace cuepick {
 namespace {

@@ -1,49 +1,19 @@
-#include "windows.hpp"
+#include "console/windows/windows_console.hpp"
 
 #include <shellapi.h>
 
 #include <algorithm>
-#include <atomic>
 #include <limits>
 #include <vector>
 
-#include "console_line.hpp"
-#include "input_decoding.hpp"
+#include "console/console_line.hpp"
+#include "console/input_decoding.hpp"
+#include "console/windows/key_mode.hpp"
+#include "console/windows/key_records.hpp"
+#include "platform/windows/text_conversion.hpp"
 
 namespace cuepick {
 namespace {
-
-// What the console control handler needs to give the console input its own
-// mode back. Set only by KeyMode; the handler runs on a thread of its
-// own, so `active` is stored last and read first.
-struct SavedConsoleMode {
-  std::atomic<HANDLE> input{INVALID_HANDLE_VALUE};
-  std::atomic<DWORD> mode{0};
-  std::atomic<bool> active{false};
-};
-SavedConsoleMode savedConsoleMode;
-
-bool isModifierOrLockKey(WORD virtualKey) {
-  switch (virtualKey) {
-    case VK_SHIFT:
-    case VK_LSHIFT:
-    case VK_RSHIFT:
-    case VK_CONTROL:
-    case VK_LCONTROL:
-    case VK_RCONTROL:
-    case VK_MENU:
-    case VK_LMENU:
-    case VK_RMENU:
-    case VK_LWIN:
-    case VK_RWIN:
-    case VK_CAPITAL:
-    case VK_NUMLOCK:
-    case VK_SCROLL:
-      return true;
-    default:
-      return false;
-  }
-}
 
 bool writeAll(HANDLE handle, std::string_view text) {
   while (!text.empty()) {
@@ -109,73 +79,6 @@ struct LocalMemoryDeleter {
 };
 
 }  // namespace
-
-BOOL WINAPI restoreConsoleModeOnControlEvent(DWORD /*event*/) {
-  if (savedConsoleMode.active.load(std::memory_order_acquire)) {
-    SetConsoleMode(savedConsoleMode.input.load(std::memory_order_relaxed),
-                   savedConsoleMode.mode.load(std::memory_order_relaxed));
-  }
-  return FALSE;
-}
-
-std::optional<Key> keyFromInputRecord(const INPUT_RECORD& record) {
-  if (record.EventType != KEY_EVENT) {
-    return std::nullopt;
-  }
-  const KEY_EVENT_RECORD& event = record.Event.KeyEvent;
-  if (event.bKeyDown == FALSE || isModifierOrLockKey(event.wVirtualKeyCode)) {
-    return std::nullopt;
-  }
-
-  const wchar_t character = event.uChar.UnicodeChar;
-  if (character == 0) {
-    // Cursor, function, editing keys: no character, so never a menu letter.
-    return Key::other();
-  }
-  const DWORD state = event.dwControlKeyState;
-  const bool alt = (state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0;
-  const bool ctrl = (state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0;
-  if (alt && !ctrl) {
-    // Alt+C carries the character c; it must not open slot C. AltGr is
-    // reported as Ctrl+Alt and types an ordinary character.
-    return Key::other();
-  }
-  if (character >= 0xDC00 && character <= 0xDFFF) {
-    // The second half of a character beyond U+FFFF arrives as a record of
-    // its own; the first half already was the key press.
-    return std::nullopt;
-  }
-  if (character > 0x7F) {
-    return Key::other();
-  }
-  return Key::ofByte(static_cast<unsigned char>(character));
-}
-
-KeyMode::KeyMode(HANDLE consoleInput) : input_(consoleInput) {
-  if (GetConsoleMode(input_, &own_) == FALSE) {
-    return;
-  }
-  // Without processed input Ctrl+C is a key record, not the end of the
-  // program; without terminal input a cursor key is one record, not an escape
-  // sequence whose last byte would read as a letter.
-  const DWORD keyMode =
-      own_ & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT);
-  savedConsoleMode.input.store(input_, std::memory_order_relaxed);
-  savedConsoleMode.mode.store(own_, std::memory_order_relaxed);
-  savedConsoleMode.active.store(true, std::memory_order_release);
-  if (SetConsoleMode(input_, keyMode) == FALSE) {
-    savedConsoleMode.active.store(false, std::memory_order_release);
-    return;
-  }
-  active_ = true;
-}
-
-KeyMode::~KeyMode() {
-  if (active_) {
-    SetConsoleMode(input_, own_);
-    savedConsoleMode.active.store(false, std::memory_order_release);
-  }
-}
 
 WindowsConsole::WindowsConsole(Handle consoleInput, HANDLE input, HANDLE output, HANDLE error)
     : consoleInput_(std::move(consoleInput)),
