@@ -1,8 +1,8 @@
 #pragma once
 
 // The seam between the patcher and the platform: everything the menu and the
-// patch step need from a console. Each platform
-// implements it in one file of this folder; CMake picks the file.
+// patch step need from a console. Each platform implements it in a folder of
+// its own here (posix/, windows/); CMake picks the folder's files.
 
 #include <memory>
 #include <optional>
