@@ -258,9 +258,9 @@ bool takeContinued() {
   return continued;
 }
 
-// To the whole foreground job, as the terminal sends it. An interrupt or
-// quit ends the program here, with the terminal restored by the handler; a
-// suspend returns once the program is continued.
+// The answer comes from the disposition and from the stop handler itself,
+// never from `continued`: a continue for another reason must not keep a line
+// that the terminal would have dropped.
 RaiseOutcome raiseToForegroundJob(int signalNumber) {
   struct sigaction disposition {};
   const bool ignored =
