@@ -1,14 +1,8 @@
+#include "console/windows/key_records.hpp"
+
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <string>
-#include <thread>
-#include <vector>
-
-#include "console/windows/key_mode.hpp"
-#include "console/windows/key_records.hpp"
-#include "platform/windows/handle.hpp"
-#include "platform/windows/text_conversion.hpp"
 
 namespace cuepick {
 namespace {
@@ -67,60 +61,6 @@ TEST(KeyFromInputRecord, TellsKeyPressesFromEverythingElse) {
   for (const RecordCase& c : cases) {
     EXPECT_EQ(keyFromInputRecord(c.record), c.expected) << c.what;
   }
-}
-
-TEST(Utf8Conversion, RoundTripsAnyValidText) {
-  const std::vector<std::wstring> texts = {
-      L"", L"rom.smc", L"C:\\ROMs\\r\u00f6m \u30d5\u30a1\u30a4\u30eb.smc", L"\U0001F3B5.smc"};
-  for (const std::wstring& text : texts) {
-    const std::optional<std::string> utf8 = utf8FromWide(text);
-    ASSERT_TRUE(utf8.has_value());
-    EXPECT_EQ(wideFromUtf8(*utf8), text);
-  }
-  EXPECT_EQ(utf8FromWide(L"\u00e9"), std::string("\xc3\xa9"));
-  EXPECT_EQ(utf8FromWide(L"\U0001F3B5"), std::string("\xf0\x9f\x8e\xb5"));
-}
-
-TEST(Utf8Conversion, RefusesInvalidText) {
-  EXPECT_EQ(wideFromUtf8("r\xffm"), std::nullopt);
-  EXPECT_EQ(wideFromUtf8("\xc3"), std::nullopt);
-  const wchar_t loneSurrogate[] = {L'a', static_cast<wchar_t>(0xD800), L'b'};
-  EXPECT_EQ(utf8FromWide(std::wstring_view(loneSurrogate, 3)), std::nullopt);
-}
-
-TEST(KeyMode, TheControlHandlerGivesTheConsoleItsModeBack) {
-  const Handle input(CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                 nullptr));
-  DWORD own = 0;
-  if (!input.valid() || GetConsoleMode(input.get(), &own) == FALSE) {
-    GTEST_SKIP() << "the test runs without a console";
-  }
-  const auto mode = [&input] {
-    DWORD now = 0;
-    GetConsoleMode(input.get(), &now);
-    return now;
-  };
-  // The system calls the handler on a thread of its own.
-  const auto controlEvent = [](DWORD event) {
-    BOOL handled = TRUE;
-    std::thread([&handled, event] { handled = restoreConsoleModeOnControlEvent(event); }).join();
-    return handled;
-  };
-  {
-    const KeyMode keyMode(input.get());
-    ASSERT_TRUE(keyMode.active());
-    ASSERT_NE(mode(), own);
-    // FALSE: the default action, ending the process, follows.
-    EXPECT_EQ(controlEvent(CTRL_BREAK_EVENT), FALSE);
-    EXPECT_EQ(mode(), own);
-  }
-  // With no key being read the handler leaves the console alone.
-  const DWORD other = own ^ ENABLE_ECHO_INPUT;
-  ASSERT_NE(SetConsoleMode(input.get(), other), FALSE);
-  EXPECT_EQ(controlEvent(CTRL_CLOSE_EVENT), FALSE);
-  EXPECT_EQ(mode(), other);
-  SetConsoleMode(input.get(), own);
 }
 
 }  // namespace
