@@ -22,8 +22,8 @@
 
 namespace {
 
-using cuepick::HexEntry;
 using cuepick::Key;
+using cuepick::TokenStart;
 using cuepick::testing::MemoryRomImage;
 using cuepick::testing::ScriptedConsole;
 
@@ -36,7 +36,7 @@ void require(bool condition) {
 // Where the current patch step is, as seen through the console.
 struct StepState {
   const cuepick::MusicSlot* slot = nullptr;  // the slot of the step under way
-  std::optional<HexEntry> token;             // the token it read, if any
+  std::optional<TokenStart> token;           // the token it read, if any
   bool written = false;
   std::size_t keyReads = 0;
   std::size_t tokens = 0;  // patch steps that read a token
@@ -57,7 +57,7 @@ class CheckingConsole final : public cuepick::Console {
     state_.written = false;
     return key;
   }
-  std::optional<HexEntry> readToken() override {
+  std::optional<TokenStart> readToken() override {
     require(state_.slot != nullptr && !state_.token);  // one token per step
     state_.token = inner_.readToken();
     if (state_.token) {
@@ -75,7 +75,7 @@ class CheckingRom final : public cuepick::RomImage {
  public:
   CheckingRom(MemoryRomImage& inner, StepState& state) : inner_(inner), state_(state) {}
 
-  bool writeByte(std::uint32_t offset, std::uint8_t value) override {
+  std::error_code writeByte(std::uint32_t offset, std::uint8_t value) override {
     require(state_.slot != nullptr && state_.token && !state_.written);
     require(offset == state_.slot->offset);
     require(value == cuepick::decodeHexEntry(state_.token->first, state_.token->second));

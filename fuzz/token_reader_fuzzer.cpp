@@ -39,7 +39,7 @@ class ReferenceTokens {
 
   bool exhausted() const { return next_ >= items_.size(); }
 
-  std::optional<cuepick::HexEntry> next() {
+  std::optional<cuepick::TokenStart> next() {
     while (!exhausted() && !items_[next_].endOfInput && referenceSpace(items_[next_].byte)) {
       ++next_;
     }
@@ -50,7 +50,7 @@ class ReferenceTokens {
       ++next_;
       return std::nullopt;
     }
-    cuepick::HexEntry entry;
+    cuepick::TokenStart entry;
     std::size_t length = 0;
     while (!exhausted() && !items_[next_].endOfInput && !referenceSpace(items_[next_].byte)) {
       if (length == 0) {
@@ -130,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ReferenceTokens reference(items);
   // Every call uses up at least one item, so this many calls reach the end.
   for (std::size_t call = 0; call <= items.size() + 1; ++call) {
-    const std::optional<cuepick::HexEntry> expected = reference.next();
+    const std::optional<cuepick::TokenStart> expected = reference.next();
     if (reader.readToken() != expected) {
       std::abort();
     }

@@ -1,6 +1,7 @@
 #include "menu.hpp"
 
 #include "music_slots.hpp"
+#include "patch_step.hpp"
 
 namespace cuepick {
 namespace {
@@ -11,8 +12,7 @@ bool isQuitKey(Key key) {
   return key.kind == Key::Kind::Byte && (key.byte == 'Z' || key.byte == 'z');
 }
 
-}  // namespace
-
+// Prints the menu block.
 void showMenu(Console& console) {
   std::string menu = "Choose what to alter by typing its letter.\n\n";
   for (const MusicSlot& slot : kMusicSlots) {
@@ -24,6 +24,8 @@ void showMenu(Console& console) {
   menu += "Z) QUIT PROGRAM\n\n";
   console.write(menu);
 }
+
+}  // namespace
 
 int runMenu(Console& console, RomImage& rom) {
   for (;;) {
@@ -63,12 +65,12 @@ int runCuepick(std::span<const std::string> arguments, Console& console, const R
   }
 
   // Further arguments are ignored.
-  const std::unique_ptr<RomImage> rom = openRom(arguments[1]);
-  if (!rom) {
+  const OpenedRomImage rom = openRom(arguments[1]);
+  if (!rom.image) {
     console.write("The filename you specified wasn't found.");
     return 1;
   }
-  return runMenu(console, *rom);
+  return runMenu(console, *rom.image);
 }
 
 }  // namespace cuepick

@@ -6,17 +6,15 @@
 #include <string>
 
 #include "console/console.hpp"
+#include "rom/rom_image.hpp"
 
 namespace cuepick {
 
-using RomOpener = std::function<std::unique_ptr<RomImage>(const std::string& path)>;
+using RomOpener = std::function<OpenedRomImage(const std::string& path)>;
 
 // The program: checks the command line (program name first), opens the ROM
 // image named by the first argument and runs the menu. Returns the exit status.
 int runCuepick(std::span<const std::string> arguments, Console& console, const RomOpener& openRom);
-
-// Prints the menu block.
-void showMenu(Console& console);
 
 // Shows the menu and dispatches keys until the user quits (status 0) or the
 // key source fails for good (status 1).

@@ -1,7 +1,5 @@
 #include "music_slots.hpp"
 
-#include "hex_entry.hpp"
-
 namespace cuepick {
 
 const MusicSlot* findMusicSlot(Key key) {
@@ -15,25 +13,6 @@ const MusicSlot* findMusicSlot(Key key) {
     }
   }
   return nullptr;
-}
-
-PatchOutcome patchSlot(Console& console, RomImage& rom, std::uint32_t offset) {
-  console.write("\nEnter the hex number of the music you want.\n");
-  const std::optional<HexEntry> entry = console.readToken();
-
-  PatchOutcome outcome = PatchOutcome::NoEntry;
-  if (entry) {
-    const std::uint8_t music = decodeHexEntry(entry->first, entry->second);
-    outcome = rom.writeByte(offset, music) ? PatchOutcome::Written : PatchOutcome::WriteFailed;
-  }
-
-  console.clearScreen();
-  if (outcome == PatchOutcome::NoEntry) {
-    console.write("No music number was entered; nothing was written.\n");
-  } else if (outcome == PatchOutcome::WriteFailed) {
-    console.write("The music byte could not be written.\n");
-  }
-  return outcome;
 }
 
 }  // namespace cuepick

@@ -27,15 +27,4 @@ inline constexpr std::array<MusicSlot, 5> kMusicSlots{{
 // The slot a menu key selects, matching either case; nullptr for any other key.
 const MusicSlot* findMusicSlot(Key key);
 
-enum class PatchOutcome {
-  Written,     // the entered byte is in the file
-  NoEntry,     // standard input ended before a token; nothing was written
-  WriteFailed  // the byte could not be written; nothing was written elsewhere
-};
-
-// The patch step: prompt, read the hex entry, write its byte at `offset`,
-// clear the screen. A failure is told on the cleared screen, where the menu
-// will be printed below it.
-PatchOutcome patchSlot(Console& console, RomImage& rom, std::uint32_t offset);
-
 }  // namespace cuepick

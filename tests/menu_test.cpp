@@ -32,14 +32,16 @@ struct ProgramRun {
       : console(std::move(keys), std::move(input)) {
     status = runCuepick(args, console, [this](const std::string& path) {
       opened.push_back(path);
-      return openSucceeds ? std::make_unique<ForwardingRom>(rom) : nullptr;
+      return openSucceeds
+                 ? OpenedRomImage{std::make_unique<ForwardingRom>(rom), {}}
+                 : OpenedRomImage{nullptr, std::make_error_code(std::errc::is_a_directory)};
     });
   }
 
   // Lets the test keep the image after the program has released its handle.
   struct ForwardingRom final : RomImage {
     explicit ForwardingRom(MemoryRomImage& target) : target(target) {}
-    bool writeByte(std::uint32_t offset, std::uint8_t value) override {
+    std::error_code writeByte(std::uint32_t offset, std::uint8_t value) override {
       return target.writeByte(offset, value);
     }
     MemoryRomImage& target;
@@ -70,7 +72,9 @@ TEST(RunCuepick, UsageWithoutATerminalSaysWhyOnStandardError) {
 TEST(RunCuepick, UnopenableImageEndsAtOnceWithoutAKey) {
   std::vector<std::string> args = {"cuepick", "missing.smc", "ignored"};
   ScriptedConsole console(keysOf("z"), "");
-  const int status = runCuepick(args, console, [](const std::string&) { return nullptr; });
+  const int status = runCuepick(args, console, [](const std::string&) {
+    return OpenedRomImage{nullptr, std::make_error_code(std::errc::no_such_file_or_directory)};
+  });
   EXPECT_EQ(status, 1);
   EXPECT_EQ(console.transcript(), "The filename you specified wasn't found.");
   EXPECT_EQ(console.keyReads(), 0U);

@@ -12,6 +12,7 @@
 
 #include "console/console.hpp"
 #include "console/token_reader.hpp"
+#include "rom/rom_image.hpp"
 
 namespace cuepick::testing {
 
@@ -55,7 +56,7 @@ class ScriptedConsole final : public Console {
     ++keyReads_;
     return nextKey_ < keys_.size() ? keys_[nextKey_++] : Key::failed();
   }
-  std::optional<HexEntry> readToken() override { return input_.readToken(); }
+  std::optional<TokenStart> readToken() override { return input_.readToken(); }
 
   const std::string& transcript() const { return transcript_; }
   // What the screen shows: the text since the last clearing.
@@ -86,16 +87,16 @@ class MemoryRomImage final : public RomImage {
   explicit MemoryRomImage(std::size_t size = 0x80000, std::uint8_t fill = 0xEE)
       : bytes(size, fill) {}
 
-  bool writeByte(std::uint32_t offset, std::uint8_t value) override {
+  std::error_code writeByte(std::uint32_t offset, std::uint8_t value) override {
     writes.push_back({offset, value});
     if (failWrites) {
-      return false;
+      return std::make_error_code(std::errc::no_space_on_device);
     }
     if (offset >= bytes.size()) {
       bytes.resize(std::size_t{offset} + 1, 0);
     }
     bytes[offset] = value;
-    return true;
+    return {};
   }
 
   std::vector<std::uint8_t> bytes;

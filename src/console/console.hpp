@@ -1,10 +1,9 @@
 #pragma once
 
 // The seam between the patcher and the platform: everything the menu and the
-// patch step need from a console and from the ROM image file. Each platform
-// implements it in one file of this folder; CMake picks the file.
+// patch step need from a console. Each platform implements it in a folder of
+// its own here (posix/, windows/); CMake picks the folder's files.
 
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,10 +31,10 @@ struct Key {
 
 // The first two bytes of a token read from standard input. A one-byte token
 // leaves `second` at 0; bytes past the second are consumed but not kept.
-struct HexEntry {
+struct TokenStart {
   unsigned char first = 0;
   unsigned char second = 0;
-  friend constexpr bool operator==(const HexEntry&, const HexEntry&) = default;
+  friend constexpr bool operator==(const TokenStart&, const TokenStart&) = default;
 };
 
 class Console {
@@ -54,17 +53,7 @@ class Console {
   virtual Key readKey() = 0;
   // The next white-space separated token of standard input, or nothing at the
   // end of input.
-  virtual std::optional<HexEntry> readToken() = 0;
-};
-
-class RomImage {
- public:
-  virtual ~RomImage() = default;
-
-  // Writes `value` at the absolute `offset` and has the operating system put
-  // it on the storage device before returning; false when the byte may not
-  // be in the file or not yet on the storage. Never writes anywhere else.
-  virtual bool writeByte(std::uint32_t offset, std::uint8_t value) = 0;
+  virtual std::optional<TokenStart> readToken() = 0;
 };
 
 // Provided by the platform file.
@@ -78,9 +67,5 @@ std::vector<std::string> commandLineArguments(int argc, char** argv);
 
 // The console of this process.
 std::unique_ptr<Console> openConsole();
-
-// Opens an existing file for binary update without creating, truncating or
-// locking it; nothing when it cannot be opened for writing.
-std::unique_ptr<RomImage> openRomImage(const std::string& path);
 
 }  // namespace cuepick

@@ -6,6 +6,8 @@
 #include <span>
 #include <utility>
 
+#include "pending_bytes.hpp"
+
 namespace cuepick {
 namespace {
 
@@ -60,14 +62,9 @@ class MarkDecodingFill {
 
   std::size_t operator()(std::span<unsigned char> buffer) {
     for (;;) {
-      if (next_ < decoded_.size()) {
-        const std::size_t count = std::min(buffer.size(), decoded_.size() - next_);
-        std::copy_n(decoded_.begin() + static_cast<std::ptrdiff_t>(next_), count, buffer.begin());
-        next_ += count;
-        return count;
+      if (!decoded_.empty()) {
+        return decoded_.handOut(buffer);
       }
-      decoded_.clear();
-      next_ = 0;
       if (std::exchange(endPending_, false)) {
         return 0;
       }
@@ -102,7 +99,7 @@ class MarkDecodingFill {
     start_.insert(start_.end(), bytes.begin(), bytes.end());
     if (startsWith(start_, kUtf8Mark)) {
       encoding_ = Encoding::Bytes;
-      decoded_.assign(start_.begin() + kUtf8Mark.size(), start_.end());
+      decoded_.storage().assign(start_.begin() + kUtf8Mark.size(), start_.end());
     } else if (startsWith(start_, kUtf16LittleEndianMark)) {
       encoding_ = Encoding::Utf16LittleEndian;
       decodeUtf16(std::span(start_).subspan(kUtf16LittleEndianMark.size()));
@@ -114,7 +111,7 @@ class MarkDecodingFill {
       return;  // the next read tells
     } else {
       encoding_ = Encoding::Bytes;
-      decoded_ = start_;
+      decoded_.storage() = start_;
     }
     start_.clear();
   }
@@ -129,7 +126,7 @@ class MarkDecodingFill {
       oddByte_.reset();
       const unsigned unit =
           encoding_ == Encoding::Utf16LittleEndian ? (byte << 8U) | first : (first << 8U) | byte;
-      utf8_.put(static_cast<char16_t>(unit), decoded_);
+      utf8_.put(static_cast<char16_t>(unit), decoded_.storage());
     }
   }
 
@@ -138,16 +135,16 @@ class MarkDecodingFill {
       // Too short for a mark: what came is data.
       if (!start_.empty()) {
         encoding_ = Encoding::Bytes;
-        decoded_ = std::exchange(start_, {});
+        decoded_.storage() = std::exchange(start_, {});
       }
       return;
     }
     if (oddByte_) {
       oddByte_.reset();
-      utf8_.finish(decoded_);
-      appendUtf8(kReplacementCharacter, decoded_);
+      utf8_.finish(decoded_.storage());
+      appendUtf8(kReplacementCharacter, decoded_.storage());
     }
-    utf8_.finish(decoded_);
+    utf8_.finish(decoded_.storage());
   }
 
   TokenReader::Fill source_;
@@ -157,9 +154,8 @@ class MarkDecodingFill {
   std::vector<unsigned char> raw_;
   std::optional<unsigned char> oddByte_;
   Utf16ToUtf8 utf8_;
-  // Bytes decoded but not yet handed on, from `next_`.
-  std::vector<unsigned char> decoded_;
-  std::size_t next_ = 0;
+  // Bytes decoded but not yet handed on.
+  PendingBytes decoded_;
   // The source ended after the bytes in `decoded_`.
   bool endPending_ = false;
 };

@@ -21,7 +21,7 @@ std::optional<unsigned char> TokenReader::peek() {
   return buffer_[next_];
 }
 
-std::optional<HexEntry> TokenReader::readToken() {
+std::optional<TokenStart> TokenReader::readToken() {
   std::optional<unsigned char> byte = peek();
   while (byte && isTokenSpace(*byte)) {
     ++next_;
@@ -31,7 +31,7 @@ std::optional<HexEntry> TokenReader::readToken() {
     return std::nullopt;
   }
 
-  HexEntry entry;
+  TokenStart entry;
   std::size_t length = 0;
   while (byte && !isTokenSpace(*byte)) {
     if (length == 0) {

@@ -29,7 +29,7 @@ class TokenReader {
   // The next token, or nothing when the stream ends before one starts.
   // A later call asks the stream again, so a terminal can go on after an
   // end-of-file key.
-  std::optional<HexEntry> readToken();
+  std::optional<TokenStart> readToken();
 
  private:
   std::optional<unsigned char> peek();

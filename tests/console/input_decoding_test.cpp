@@ -143,8 +143,8 @@ TokenReader::Fill fillFromChunks(std::vector<std::string> chunks, std::size_t& r
   };
 }
 
-std::vector<std::optional<HexEntry>> tokens(TokenReader& reader, std::size_t count) {
-  std::vector<std::optional<HexEntry>> read;
+std::vector<std::optional<TokenStart>> tokens(TokenReader& reader, std::size_t count) {
+  std::vector<std::optional<TokenStart>> read;
   for (std::size_t i = 0; i < count; ++i) {
     read.push_back(reader.readToken());
   }
@@ -155,25 +155,25 @@ TEST(DecodingByteOrderMark, PassesOnEachEndOfInputAfterTheBytesBeforeIt) {
   struct Case {
     const char* what;
     std::vector<std::string> chunks;
-    std::vector<std::optional<HexEntry>> tokens;
+    std::vector<std::optional<TokenStart>> tokens;
   };
-  const std::optional<HexEntry> end;
+  const std::optional<TokenStart> end;
   const Case cases[] = {
       {"an end before any byte leaves the mark to the first bytes",
        {"",
         "\xEF\xBB\xBF"
         "1f\n"},
-       {end, HexEntry{'1', 'f'}, end}},
+       {end, TokenStart{'1', 'f'}, end}},
       {"an end inside a possible mark makes it data",
        {"\xEF\xBB", "",
         "\xBF"
         "2\n"},
-       {HexEntry{0xEF, 0xBB}, HexEntry{0xBF, '2'}, end}},
+       {TokenStart{0xEF, 0xBB}, TokenStart{0xBF, '2'}, end}},
       {"an end inside UTF-16",
        {"\xFF\xFE"
         "3\0"s,
         "", "4\0\n\0"s},
-       {HexEntry{'3', 0}, HexEntry{'4', 0}, end}},
+       {TokenStart{'3', 0}, TokenStart{'4', 0}, end}},
   };
   for (const Case& c : cases) {
     std::size_t reads = 0;
@@ -188,7 +188,7 @@ TEST(DecodingByteOrderMark, ReadsNoFurtherThanTheTokenReaderAsks) {
     std::size_t reads = 0;
     TokenReader reader(decodingByteOrderMark(fillFromChunks({mark + "1A 2B\n"s, "3C\n"}, reads)));
     EXPECT_EQ(tokens(reader, 2),
-              (std::vector<std::optional<HexEntry>>{HexEntry{'1', 'A'}, HexEntry{'2', 'B'}}));
+              (std::vector<std::optional<TokenStart>>{TokenStart{'1', 'A'}, TokenStart{'2', 'B'}}));
     EXPECT_EQ(reads, 1U) << "mark \"" << mark << '"';
   }
 }

@@ -13,7 +13,7 @@ namespace {
 
 using testing::fillFromString;
 
-std::string describe(const std::optional<HexEntry>& entry) {
+std::string describe(const std::optional<TokenStart>& entry) {
   if (!entry) {
     return "<end>";
   }
@@ -108,7 +108,7 @@ TEST(TokenReader, AsksTheStreamAgainAfterItsEnd) {
 
 TEST(TokenReader, TokenAtTheEndOfInputWithoutWhiteSpace) {
   TokenReader reader(fillFromString("ab"));
-  EXPECT_EQ(reader.readToken(), (HexEntry{'a', 'b'}));
+  EXPECT_EQ(reader.readToken(), (TokenStart{'a', 'b'}));
   EXPECT_EQ(reader.readToken(), std::nullopt);
 }
 

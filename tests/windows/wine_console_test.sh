@@ -353,7 +353,7 @@ $menu"
 
   console_unit_tests)
     # The unit tests that need a console, which they skip without one.
-    start "wine '$unit_tests' --gtest_filter='KeyInputMode.*' > unit.txt 2>&1"
+    start "wine '$unit_tests' --gtest_filter='KeyMode.*' > unit.txt 2>&1"
     expect_status 0
     grep -qF '[  PASSED  ] 1 test.' unit.txt || fail "unit tests: $(cat unit.txt)"
     if grep -qF SKIPPED unit.txt; then fail "unit tests skipped: $(cat unit.txt)"; fi

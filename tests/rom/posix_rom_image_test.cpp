@@ -1,15 +1,18 @@
-#include "console/posix.hpp"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <vector>
+
+#include "console/console.hpp"
+#include "rom/rom_image.hpp"
 
 namespace cuepick {
 namespace {
@@ -51,13 +54,13 @@ TEST(PosixRomImage, WritesOneByteInPlaceWithoutTranslation) {
     original[i] = static_cast<char>(i * 7);
   }
   const std::string path = dir.file("rom.smc", original);
-  std::unique_ptr<RomImage> rom = openRomImage(path);
+  const std::unique_ptr<RomImage> rom = openRomImage(path).image;
   ASSERT_NE(rom, nullptr);
 
   std::vector<char> expected = original;
   // Line ends, NUL, EOF markers of other systems and high bytes alike.
   for (const std::uint8_t value : {0x0A, 0x0D, 0x00, 0x1A, 0xFF, 0x80}) {
-    ASSERT_TRUE(rom->writeByte(1000, value));
+    ASSERT_EQ(rom->writeByte(1000, value), std::error_code());
     expected[1000] = static_cast<char>(value);
     EXPECT_EQ(contents(path), expected) << "value " << int{value};
   }
@@ -66,9 +69,9 @@ TEST(PosixRomImage, WritesOneByteInPlaceWithoutTranslation) {
 TEST(PosixRomImage, ShortFileGrowsToOnePastTheOffset) {
   TempDir dir;
   const std::string path = dir.file("short.smc", std::vector<char>(100, 'x'));
-  std::unique_ptr<RomImage> rom = openRomImage(path);
+  const std::unique_ptr<RomImage> rom = openRomImage(path).image;
   ASSERT_NE(rom, nullptr);
-  ASSERT_TRUE(rom->writeByte(318923, 0x42));
+  ASSERT_EQ(rom->writeByte(318923, 0x42), std::error_code());
   const std::vector<char> bytes = contents(path);
   ASSERT_EQ(bytes.size(), 318924U);
   EXPECT_EQ(bytes[99], 'x');
@@ -76,51 +79,44 @@ TEST(PosixRomImage, ShortFileGrowsToOnePastTheOffset) {
   EXPECT_EQ(bytes.back(), 0x42);
 }
 
-TEST(PosixRomImage, FailedWriteIsReported) {
+TEST(PosixRomImage, FailedWriteIsReportedWithTheSystemsError) {
   if (access("/dev/full", W_OK) != 0) {
     GTEST_SKIP() << "no /dev/full here";
   }
-  std::unique_ptr<RomImage> rom = openRomImage("/dev/full");
+  const std::unique_ptr<RomImage> rom = openRomImage("/dev/full").image;
   ASSERT_NE(rom, nullptr);
-  EXPECT_FALSE(rom->writeByte(62713, 0x1F));
+  EXPECT_EQ(rom->writeByte(62713, 0x1F), std::errc::no_space_on_device);
 }
 
 // /dev/null takes the byte and, having nothing to keep, refuses the sync:
 // that is no failed write.
 TEST(PosixRomImage, DeviceWithNothingToSyncTakesTheByte) {
-  std::unique_ptr<RomImage> rom = openRomImage("/dev/null");
+  const std::unique_ptr<RomImage> rom = openRomImage("/dev/null").image;
   ASSERT_NE(rom, nullptr);
-  EXPECT_TRUE(rom->writeByte(62713, 0x1F));
+  EXPECT_EQ(rom->writeByte(62713, 0x1F), std::error_code());
 }
 
 TEST(OpenRomImage, OpensOnlyExistingFilesAsTheyAre) {
   TempDir dir;
   const std::string path = dir.file("rom.smc", {'a', 'b', 'c'});
-  EXPECT_NE(openRomImage(path), nullptr);
+  const OpenedRomImage opened = openRomImage(path);
+  EXPECT_NE(opened.image, nullptr);
+  EXPECT_EQ(opened.error, std::error_code());
   EXPECT_EQ(contents(path), (std::vector<char>{'a', 'b', 'c'}));  // not truncated
 
   const std::string missing = dir.path() + "/missing.smc";
-  EXPECT_EQ(openRomImage(missing), nullptr);
-  EXPECT_NE(access(missing.c_str(), F_OK), 0);   // not created
-  EXPECT_EQ(openRomImage(dir.path()), nullptr);  // a directory
-}
-
-TEST(PrepareProcess, ClosedStandardDescriptorIsReopenedOnDevNull) {
-  // In a child, so the test process keeps its own descriptors.
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(STDOUT_FILENO);
-    prepareProcess();
-    struct stat opened {};
-    struct stat null {};
-    const bool ok = fstat(STDOUT_FILENO, &opened) == 0 && stat("/dev/null", &null) == 0 &&
-                    opened.st_rdev == null.st_rdev;
-    _exit(ok ? 0 : 1);
+  struct Case {
+    const char* what;
+    std::string path;
+    std::errc error;
+  };
+  for (const Case& c : {Case{"a missing file", missing, std::errc::no_such_file_or_directory},
+                        Case{"a directory", dir.path(), std::errc::is_a_directory}}) {
+    const OpenedRomImage refused = openRomImage(c.path);
+    EXPECT_EQ(refused.image, nullptr) << c.what;
+    EXPECT_EQ(refused.error, c.error) << c.what;
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_NE(access(missing.c_str(), F_OK), 0);  // not created
 }
 
 // With 0, 1 and 2 closed and not filled, the next opens would take those
@@ -135,12 +131,12 @@ TEST(OpenRomImage, NeverTakesAStandardDescriptorNorDoesTheTerminal) {
     close(STDOUT_FILENO);
     close(STDERR_FILENO);
     const std::unique_ptr<Console> console = openConsole();
-    const std::unique_ptr<RomImage> rom = openRomImage(path);
+    const std::unique_ptr<RomImage> rom = openRomImage(path).image;
     bool standardStillClosed = true;
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
       standardStillClosed = standardStillClosed && fcntl(fd, F_GETFD) == -1 && errno == EBADF;
     }
-    _exit(rom != nullptr && rom->writeByte(1, 'X') && standardStillClosed ? 0 : 1);
+    _exit(rom != nullptr && !rom->writeByte(1, 'X') && standardStillClosed ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);

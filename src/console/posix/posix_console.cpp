@@ -1,0 +1,184 @@
+#include "console/posix/posix_console.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <utility>
+
+#include "console/input_decoding.hpp"
+#include "console/posix/descriptors.hpp"
+#include "console/posix/signals.hpp"
+
+namespace cuepick {
+namespace {
+
+// Standard input is the controlling terminal itself, where keys come from.
+bool isControllingTerminal(int inputFd, const FileDescriptor& terminal) {
+  // The foreground group is told only through the process's own controlling
+  // terminal; on any other terminal the call fails.
+  return terminal.valid() && isatty(inputFd) != 0 && tcgetpgrp(inputFd) != -1;
+}
+
+constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
+
+int signalNumberOf(PromptSignal signal) {
+  switch (signal) {
+    case PromptSignal::Interrupt:
+      return SIGINT;
+    case PromptSignal::Quit:
+      return SIGQUIT;
+    case PromptSignal::Suspend:
+      break;
+  }
+  return SIGTSTP;
+}
+
+}  // namespace
+
+PosixConsole::PosixConsole(FileDescriptor terminal, int inputFd, int outputFd, int errorFd)
+    : terminal_(std::move(terminal)),
+      outputFd_(outputFd),
+      errorFd_(errorFd),
+      outputIsTerminal_(isatty(outputFd) != 0),
+      inputIsTerminal_(isControllingTerminal(inputFd, terminal_)),
+      output_(outputIsTerminal_),
+      input_(decodingByteOrderMark(inputIsTerminal_
+                                       ? TokenReader::Fill([this](std::span<unsigned char> buffer) {
+                                           return editedInput(buffer);
+                                         })
+                                       : standardInputFill(inputFd))) {}
+
+PosixConsole::~PosixConsole() {
+  flushOutput();
+}
+
+void PosixConsole::flushOutput() {
+  if (output_.hasPending()) {
+    writeAll(outputFd_, output_.takePending());
+  }
+}
+
+void PosixConsole::write(std::string_view text) {
+  output_.add(text);
+}
+
+void PosixConsole::writeError(std::string_view text) {
+  flushOutput();
+  writeAll(errorFd_, text);
+}
+
+void PosixConsole::clearScreen() {
+  if (outputIsTerminal_) {
+    // Cursor home, then erase the whole screen in the current colours.
+    output_.clear(kClearScreen);
+  }
+}
+
+bool PosixConsole::ensureKeyMode() {
+  if (!terminal_.valid()) {
+    return false;
+  }
+  if (!keyMode_) {
+    keyMode_.emplace(terminal_.get());
+  }
+  if (!keyMode_->active()) {
+    keyMode_.reset();
+    return false;
+  }
+  return true;
+}
+
+void PosixConsole::redrawIfContinued() {
+  if (!takeContinued()) {
+    return;
+  }
+  if (outputIsTerminal_) {
+    writeAll(outputFd_, std::string(kClearScreen) + output_.screen());
+  }
+  if (editing_) {
+    writeAll(terminal_.get(), editor_->echoOfEntry());
+  }
+}
+
+Key PosixConsole::readKey() {
+  flushOutput();
+  if (!ensureKeyMode()) {
+    return Key::failed();
+  }
+  redrawIfContinued();
+  TerminalReader bytes(terminal_.get(), [this] { redrawIfContinued(); });
+  return keys_.next(bytes);
+}
+
+std::optional<TokenStart> PosixConsole::readToken() {
+  flushOutput();
+  if (!inputIsTerminal_) {
+    // The terminal keeps its own settings while another input is waited
+    // for, so that its signal characters work there as they always have.
+    keyMode_.reset();
+  }
+  return input_.readToken();
+}
+
+std::size_t PosixConsole::editedInput(std::span<unsigned char> buffer) {
+  if (released_.empty()) {
+    const std::string line = editLine();
+    released_.storage().assign(line.begin(), line.end());
+  }
+  return released_.handOut(buffer);
+}
+
+std::string PosixConsole::editLine() {
+  if (!ensureKeyMode()) {
+    return {};  // nothing can be read: the end of input
+  }
+  if (!editor_) {
+    editor_.emplace(lineEditingKeysOf(keyMode_->ownSettings()));
+  }
+  editing_ = true;
+  redrawIfContinued();
+  std::string line = editPromptLine(*editor_, *this);
+  editing_ = false;
+  return line;
+}
+
+std::optional<unsigned char> PosixConsole::readByte() {
+  TerminalReader bytes(terminal_.get(), [this] { redrawIfContinued(); });
+  const TerminalBytes::Result typed = bytes.firstByte();
+  if (typed.status != TerminalBytes::Status::Byte) {
+    return std::nullopt;
+  }
+  return typed.byte;
+}
+
+void PosixConsole::echo(std::string_view text) {
+  // On the terminal, as its own echo would be, never into standard output.
+  writeAll(terminal_.get(), text);
+}
+
+RaiseOutcome PosixConsole::raise(PromptSignal signal) {
+  return raiseToForegroundJob(signalNumberOf(signal));
+}
+
+void PosixConsole::redraw() {
+  redrawIfContinued();
+}
+
+void prepareProcess() {
+  fillClosedStandardDescriptors();
+  installSignalHandlers();
+}
+
+std::vector<std::string> commandLineArguments(int argc, char** argv) {
+  return {argv, argv + argc};
+}
+
+std::unique_ptr<Console> openConsole() {
+  FileDescriptor terminal =
+      aboveStandardDescriptors(FileDescriptor(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)));
+  return std::make_unique<PosixConsole>(std::move(terminal), STDIN_FILENO, STDOUT_FILENO,
+                                        STDERR_FILENO);
+}
+
+}  // namespace cuepick

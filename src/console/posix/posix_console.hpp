@@ -1,0 +1,75 @@
+#pragma once
+
+// The console on Linux, macOS and other POSIX systems.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "console/console.hpp"
+#include "console/key_decoder.hpp"
+#include "console/line_editor.hpp"
+#include "console/pending_bytes.hpp"
+#include "console/posix/key_mode.hpp"
+#include "console/prompt.hpp"
+#include "console/screen_output.hpp"
+#include "console/token_reader.hpp"
+#include "platform/posix/file_descriptor.hpp"
+
+namespace cuepick {
+
+class PosixConsole final : public Console, private PromptTerminal {
+ public:
+  // `terminal` is where keys come from (the controlling terminal, or none);
+  // `inputFd` and `outputFd` are standard input and output. When standard
+  // input is that terminal, the terminal stays in key mode for the whole run
+  // and the prompt's line is edited here.
+  PosixConsole(FileDescriptor terminal, int inputFd, int outputFd, int errorFd);
+  PosixConsole(const PosixConsole&) = delete;
+  PosixConsole& operator=(const PosixConsole&) = delete;
+  ~PosixConsole() override;
+
+  void write(std::string_view text) override;
+  void writeError(std::string_view text) override;
+  void clearScreen() override;
+  Key readKey() override;
+  std::optional<TokenStart> readToken() override;
+
+ private:
+  // Output is written out in one piece before every wait for input, so that
+  // a screen (clearing, menu, prompt) reaches the terminal in a single write.
+  void flushOutput();
+  // Sets key mode unless it holds already; false when the terminal refuses.
+  bool ensureKeyMode();
+  // The token reader's input when standard input is the terminal: the lines
+  // edited there, as the terminal's line discipline would release them.
+  std::size_t editedInput(std::span<unsigned char> buffer);
+  std::string editLine();
+  // After the program was continued: the screen it waits on, drawn again,
+  // with the entry typed so far.
+  void redrawIfContinued();
+
+  // The terminal for the prompt's line.
+  std::optional<unsigned char> readByte() override;
+  void echo(std::string_view text) override;
+  RaiseOutcome raise(PromptSignal signal) override;
+  void redraw() override;
+
+  FileDescriptor terminal_;
+  int outputFd_;
+  int errorFd_;
+  bool outputIsTerminal_;
+  bool inputIsTerminal_;
+  ScreenOutput output_;
+  KeyDecoder keys_;
+  std::optional<KeyMode> keyMode_;
+  std::optional<LineEditor> editor_;
+  bool editing_ = false;
+  // A released line not yet handed to the token reader.
+  PendingBytes released_;
+  TokenReader input_;
+};
+
+}  // namespace cuepick

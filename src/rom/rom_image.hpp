@@ -1,0 +1,36 @@
+#pragma once
+
+// The ROM image file: opened as it is, changed one durable byte at a time.
+// Each platform implements it in one file of this folder; CMake picks the
+// file. Failures carry the system's own error code: the dialogue tells the
+// user the same texts whatever it is, but tests and diagnostics can see it.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <system_error>
+
+namespace cuepick {
+
+class RomImage {
+ public:
+  virtual ~RomImage() = default;
+
+  // Writes `value` at the absolute `offset` and has the operating system put
+  // it on the storage device before returning. No error when the byte is on
+  // the storage; otherwise the byte may not be in the file or not yet on the
+  // storage. Never writes anywhere else.
+  virtual std::error_code writeByte(std::uint32_t offset, std::uint8_t value) = 0;
+};
+
+// An opened image, or why none could be opened.
+struct OpenedRomImage {
+  std::unique_ptr<RomImage> image;
+  std::error_code error;
+};
+
+// Opens an existing file for binary update without creating, truncating or
+// locking it; no image when it cannot be opened for writing.
+OpenedRomImage openRomImage(const std::string& path);
+
+}  // namespace cuepick

@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "platform/windows/handle.hpp"
+#include "platform/windows/text_conversion.hpp"
+#include "platform/windows/windows_api.hpp"
+#include "rom/rom_image.hpp"
+
+namespace cuepick {
+namespace {
+
+// A directory of its own in the temporary folder, removed with what it holds.
+class TemporaryFolder {
+ public:
+  TemporaryFolder() {
+    wchar_t base[MAX_PATH + 1] = {};
+    GetTempPathW(MAX_PATH + 1, base);
+    path_ = std::wstring(base) + L"cuepick-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+            std::to_wstring(GetTickCount64());
+    CreateDirectoryW(path_.c_str(), nullptr);
+  }
+  ~TemporaryFolder() {
+    for (const std::wstring& file : files_) {
+      SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+      DeleteFileW(file.c_str());
+    }
+    RemoveDirectoryW(path_.c_str());
+  }
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+  const std::wstring& path() const { return path_; }
+
+  // Creates the file with `content` and returns its path.
+  std::wstring file(const std::wstring& name, const std::string& content) {
+    const std::wstring path = path_ + L"\\" + name;
+    const Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    if (!content.empty()) {
+      WriteFile(file.get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+    }
+    files_.push_back(path);
+    return path;
+  }
+
+ private:
+  std::wstring path_;
+  std::vector<std::wstring> files_;
+};
+
+std::string contentOf(const std::wstring& path) {
+  const Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  std::string content;
+  char buffer[65536];
+  DWORD got = 0;
+  while (ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr) != FALSE && got > 0) {
+    content.append(buffer, got);
+  }
+  return content;
+}
+
+std::string utf8(const std::wstring& path) {
+  return utf8FromWide(path).value();
+}
+
+std::string pattern(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) {
+    bytes[i] = static_cast<char>(i * 7 + 3);
+  }
+  return bytes;
+}
+
+TEST(WindowsRomImage, ChangesExactlyTheByteAtTheOffset) {
+  TemporaryFolder folder;
+  const std::string before = pattern(4096);
+  const std::wstring path = folder.file(L"r\u00f6m \u30d5\u30a1\u30a4\u30eb.smc", before);
+
+  const std::unique_ptr<RomImage> rom = openRomImage(utf8(path)).image;
+  ASSERT_NE(rom, nullptr);
+  EXPECT_EQ(contentOf(path), before) << "opening changed the file";
+  for (const std::uint8_t value : {std::uint8_t{0x1F}, std::uint8_t{0x00}, std::uint8_t{0xFF}}) {
+    ASSERT_EQ(rom->writeByte(1000, value), std::error_code());
+    // The byte is with the system already: another reader sees it.
+    std::string expected = before;
+    expected[1000] = static_cast<char>(value);
+    EXPECT_EQ(contentOf(path), expected);
+  }
+  ASSERT_EQ(rom->writeByte(0, 0x1A), std::error_code());  // '\x1a' and '\n' travel untranslated
+  ASSERT_EQ(rom->writeByte(1, '\n'), std::error_code());
+  const std::string after = contentOf(path);
+  EXPECT_EQ(after.substr(0, 2), "\x1a\n");
+  EXPECT_EQ(after.size(), before.size());
+}
+
+TEST(WindowsRomImage, GrowsAShortFileToOnePastTheOffset) {
+  TemporaryFolder folder;
+  const std::wstring path = folder.file(L"short.smc", "abc");
+  const std::unique_ptr<RomImage> rom = openRomImage(utf8(path)).image;
+  ASSERT_NE(rom, nullptr);
+  ASSERT_EQ(rom->writeByte(318923, 0x42), std::error_code());
+  const std::string after = contentOf(path);
+  ASSERT_EQ(after.size(), 318924u);
+  EXPECT_EQ(after.substr(0, 3), "abc");
+  EXPECT_EQ(after.find_first_not_of('\0', 3), 318923u);
+  EXPECT_EQ(after[318923], '\x42');
+}
+
+// NUL takes the byte and, being no file on a disk, has nothing to flush.
+TEST(WindowsRomImage, DeviceWithNothingToFlushTakesTheByte) {
+  const std::unique_ptr<RomImage> rom = openRomImage("NUL").image;
+  ASSERT_NE(rom, nullptr);
+  EXPECT_EQ(rom->writeByte(62713, 0x1F), std::error_code());
+}
+
+TEST(WindowsRomImage, OpensOnlyExistingWritableFiles) {
+  TemporaryFolder folder;
+  struct Case {
+    const char* what;
+    std::string path;
+    DWORD error;
+  };
+  const Case cases[] = {
+      {"a missing file", utf8(folder.path() + L"\\missing.smc"), ERROR_FILE_NOT_FOUND},
+      {"a directory", utf8(folder.path()), ERROR_ACCESS_DENIED},
+      {"no name", "", ERROR_PATH_NOT_FOUND},
+      {"no valid UTF-8", "r\xffm.smc", ERROR_NO_UNICODE_TRANSLATION},
+  };
+  for (const Case& c : cases) {
+    const OpenedRomImage refused = openRomImage(c.path);
+    EXPECT_EQ(refused.image, nullptr) << c.what;
+    EXPECT_EQ(refused.error.value(), static_cast<int>(c.error)) << c.what;
+  }
+
+  // A file another program holds open without sharing it.
+  const std::wstring path = folder.file(L"held.smc", "x");
+  const Handle held(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(held.valid());
+  const OpenedRomImage refused = openRomImage(utf8(path));
+  EXPECT_EQ(refused.image, nullptr);
+  EXPECT_EQ(refused.error.value(), ERROR_SHARING_VIOLATION);
+}
+
+TEST(WindowsRomImage, LeavesOtherProgramsReadingAndWriting) {
+  TemporaryFolder folder;
+  const std::wstring path = folder.file(L"shared.smc", "abcd");
+  const std::unique_ptr<RomImage> rom = openRomImage(utf8(path)).image;
+  ASSERT_NE(rom, nullptr);
+
+  const Handle other(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(other.valid());
+  ASSERT_EQ(rom->writeByte(1, 'X'), std::error_code());
+  EXPECT_EQ(contentOf(path), "aXcd");
+}
+
+TEST(WindowsRomImage, LetsOtherProgramsRenameAndDeleteTheOpenFile) {
+  TemporaryFolder folder;
+  const std::wstring path = folder.file(L"rom.smc", "abcd");
+  const std::wstring renamed = folder.path() + L"\\renamed.smc";
+  const std::unique_ptr<RomImage> rom = openRomImage(utf8(path)).image;
+  ASSERT_NE(rom, nullptr);
+
+  ASSERT_NE(MoveFileExW(path.c_str(), renamed.c_str(), 0), FALSE) << "error " << GetLastError();
+  // The open file is the renamed one.
+  ASSERT_EQ(rom->writeByte(2, 'Y'), std::error_code());
+  EXPECT_EQ(contentOf(renamed), "abYd");
+  EXPECT_NE(DeleteFileW(renamed.c_str()), FALSE) << "error " << GetLastError();
+}
+
+}  // namespace
+}  // namespace cuepick
