@@ -66,6 +66,10 @@ int runCuepick(std::span<const std::string> arguments, Console& console, const R
   const std::unique_ptr<RomImage> rom = openRom(arguments[1]);
   if (!rom) {
     console.write("The filename you specified wasn't found.");
+    if (console.ownsWindow()) {
+      // Otherwise the window would close before the text can be read.
+      console.readKey();
+    }
     return 1;
   }
   return runMenu(console, *rom);

@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <limits>
 #include <vector>
@@ -24,6 +25,13 @@ SavedConsoleMode savedConsoleMode;
 
 // Ctrl+Z: at the start of a console line it ends the input.
 constexpr wchar_t kEndOfInputKey = 0x1A;
+// The same character as a byte of a redirected input.
+constexpr unsigned char kEndOfFileCharacter = 0x1A;
+
+// Shared for reading, writing and deleting, so that an emulator or editor
+// holding the ROM image keeps working and another program may rename,
+// replace or delete it, as on POSIX.
+constexpr DWORD kRomSharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 bool isModifierOrLockKey(WORD virtualKey) {
   switch (virtualKey) {
@@ -151,18 +159,19 @@ TokenReader::Fill standardInputFill(HANDLE input) {
       return got;
     }));
   }
-  return decodingByteOrderMark([input](std::span<unsigned char> buffer) -> std::size_t {
-    if (input == nullptr || input == INVALID_HANDLE_VALUE) {
-      return 0;
-    }
-    DWORD got = 0;
-    // End of a pipe is a failure with ERROR_BROKEN_PIPE; end of a file is a
-    // read of 0 bytes. Both end the input, like any other failure.
-    if (ReadFile(input, buffer.data(), shortLength(buffer.size()), &got, nullptr) == FALSE) {
-      return 0;
-    }
-    return got;
-  });
+  return endingAtEndOfFileCharacter(
+      decodingByteOrderMark([input](std::span<unsigned char> buffer) -> std::size_t {
+        if (input == nullptr || input == INVALID_HANDLE_VALUE) {
+          return 0;
+        }
+        DWORD got = 0;
+        // End of a pipe is a failure with ERROR_BROKEN_PIPE; end of a file is a
+        // read of 0 bytes. Both end the input, like any other failure.
+        if (ReadFile(input, buffer.data(), shortLength(buffer.size()), &got, nullptr) == FALSE) {
+          return 0;
+        }
+        return got;
+      }));
 }
 
 // Frees what CommandLineToArgvW returned.
@@ -174,6 +183,23 @@ struct LocalMemoryDeleter {
 
 TokenReader::Fill consoleLineFill(ConsoleUnitsRead read) {
   return ConsoleLineFill(std::move(read));
+}
+
+TokenReader::Fill endingAtEndOfFileCharacter(TokenReader::Fill source) {
+  return [source = std::move(source),
+          ended = false](std::span<unsigned char> buffer) mutable -> std::size_t {
+    if (ended) {
+      return 0;
+    }
+    const std::size_t got = std::min(source(buffer), buffer.size());
+    const auto end = std::find(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got),
+                               kEndOfFileCharacter);
+    if (end == buffer.begin() + static_cast<std::ptrdiff_t>(got)) {
+      return got;
+    }
+    ended = true;
+    return static_cast<std::size_t>(end - buffer.begin());
+  };
 }
 
 BOOL WINAPI restoreConsoleModeOnControlEvent(DWORD /*event*/) {
@@ -358,7 +384,20 @@ std::optional<HexEntry> WindowsConsole::readToken() {
   return input_.readToken();
 }
 
+bool WindowsConsole::ownsWindow() const {
+  // Room for two: whether a second process is there is all that matters.
+  std::array<DWORD, 2> processes{};
+  return GetConsoleProcessList(processes.data(), static_cast<DWORD>(processes.size())) == 1;
+}
+
 bool WindowsRomImage::writeByte(std::uint32_t offset, std::uint8_t value) {
+  // Write access for this one patch, taken from the handle held open so that
+  // it reaches the same file even after a rename; another program holding the
+  // file without sharing writes makes this fail like any failed write.
+  const Handle writable(ReOpenFile(file_.get(), GENERIC_WRITE, kRomSharing, 0));
+  if (!writable.valid()) {
+    return false;
+  }
   // A positioned write: the offset travels with the request, so no earlier
   // file position can send the byte elsewhere, and nothing is buffered in the
   // process once it returns.
@@ -366,13 +405,13 @@ bool WindowsRomImage::writeByte(std::uint32_t offset, std::uint8_t value) {
   at.Offset = offset;
   at.OffsetHigh = 0;
   DWORD written = 0;
-  if (WriteFile(file_.get(), &value, 1, &written, &at) == FALSE || written != 1) {
+  if (WriteFile(writable.get(), &value, 1, &written, &at) == FALSE || written != 1) {
     return false;
   }
   // On the storage before the menu comes back, so that switching off right
   // after a patch cannot lose it. A device given as the image (NUL, say)
   // holds nothing to flush and may refuse; only a file on a disk counts.
-  return FlushFileBuffers(file_.get()) != FALSE || GetFileType(file_.get()) != FILE_TYPE_DISK;
+  return FlushFileBuffers(writable.get()) != FALSE || GetFileType(writable.get()) != FILE_TYPE_DISK;
 }
 
 void prepareProcess() {
@@ -416,14 +455,18 @@ std::unique_ptr<RomImage> openRomImage(const std::string& path) {
   if (!widePath || widePath->empty()) {
     return nullptr;
   }
-  // OPEN_EXISTING: never created or truncated. Shared for reading, writing
-  // and deleting, so that an emulator or editor holding the file keeps
-  // working and another program may rename, replace or delete it, as on
-  // POSIX. A directory or a read-only file fails here.
-  Handle file(CreateFileW(widePath->c_str(), GENERIC_READ | GENERIC_WRITE,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  // OPEN_EXISTING: never created or truncated. The handle kept has read
+  // access alone, so that a program that shares the file for reading only
+  // can open it while cuepick waits; write access is taken at start-up only
+  // to learn that it can be, so a directory or a read-only file fails here.
+  Handle file(CreateFileW(widePath->c_str(), GENERIC_READ, kRomSharing, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) {
+    return nullptr;
+  }
+  const Handle writable(CreateFileW(widePath->c_str(), GENERIC_READ | GENERIC_WRITE, kRomSharing,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!writable.valid()) {
     return nullptr;
   }
   return std::make_unique<WindowsRomImage>(std::move(file));

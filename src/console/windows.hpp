@@ -46,6 +46,11 @@ using ConsoleUnitsRead = std::function<std::size_t(std::span<wchar_t>)>;
 // runtime has it; the rest of that line goes with it.
 TokenReader::Fill consoleLineFill(ConsoleUnitsRead read);
 
+// A redirected text input (a file or a pipe) ends at its first character 26
+// (Ctrl+Z), the end mark that `copy a+b` appends, as the C runtime's text
+// mode reads it; nothing after it is read.
+TokenReader::Fill endingAtEndOfFileCharacter(TokenReader::Fill source);
+
 // The console control handler (Ctrl+Break, Ctrl+C, the window closed): gives
 // the console input its own mode back if a key was being read, then lets the
 // default action end the process.
@@ -100,6 +105,8 @@ class WindowsConsole final : public Console {
   void clearScreen() override;
   Key readKey() override;
   std::optional<HexEntry> readToken() override;
+  // No other process attached to the console: none started cuepick from it.
+  bool ownsWindow() const override;
 
  private:
   Handle consoleInput_;

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "scripted_console.hpp"
+
 namespace cuepick {
 namespace {
 
@@ -153,6 +155,42 @@ TEST(ConsoleLineFill, HandsOnTypedTextAsUtf8AndEndsTheInputAtCtrlZ) {
   }
 }
 
+TEST(EndingAtEndOfFileCharacter, NothingFromTheFirstCtrlZOnIsRead) {
+  struct Case {
+    const char* what;
+    std::string input;
+    std::vector<std::string> pieces;
+  };
+  const Case cases[] = {
+      {"no Ctrl+Z", "1f\r\n2b\r\n", {"1f\r\n2b\r\n"}},
+      {"appended by copy a+b", "1f\r\n2b\r\n\x1a", {"1f\r\n2b\r\n"}},
+      {"text after it",
+       "1f\r\n\x1a"
+       "2b\r\n\x1a"
+       "3c",
+       {"1f\r\n"}},
+      {"within a token",
+       "1\x1a"
+       "f",
+       {"1"}},
+      {"first",
+       "\x1a"
+       "1f",
+       {}},
+  };
+  for (const std::size_t chunk : {1, 3, 4096}) {
+    for (const std::size_t bufferSize : {1, 4096}) {
+      for (const Case& c : cases) {
+        EXPECT_EQ(
+            bytesBetweenEnds(endingAtEndOfFileCharacter(testing::fillFromString(c.input, chunk)),
+                             bufferSize),
+            c.pieces)
+            << c.what << ", reads of " << chunk << ", buffer of " << bufferSize;
+      }
+    }
+  }
+}
+
 TEST(KeyInputMode, TheControlHandlerGivesTheConsoleItsModeBack) {
   const Handle input(CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
@@ -252,6 +290,13 @@ std::string pattern(std::size_t size) {
   return bytes;
 }
 
+// Wine takes write access for a patch by reopening the file under the name
+// it was opened with, not from the open file, so after a rename, and for a
+// device without a file behind it, the patch fails there and changes nothing.
+bool reopensByName() {
+  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
 TEST(WindowsRomImage, ChangesExactlyTheByteAtTheOffset) {
   TemporaryFolder folder;
   const std::string before = pattern(4096);
@@ -291,7 +336,7 @@ TEST(WindowsRomImage, GrowsAShortFileToOnePastTheOffset) {
 TEST(WindowsRomImage, DeviceWithNothingToFlushTakesTheByte) {
   const std::unique_ptr<RomImage> rom = openRomImage("NUL");
   ASSERT_NE(rom, nullptr);
-  EXPECT_TRUE(rom->writeByte(62713, 0x1F));
+  EXPECT_EQ(rom->writeByte(62713, 0x1F), !reopensByName());
 }
 
 TEST(WindowsRomImage, OpensOnlyExistingWritableFiles) {
@@ -323,6 +368,25 @@ TEST(WindowsRomImage, LeavesOtherProgramsReadingAndWriting) {
   EXPECT_EQ(contentOf(path), "aXcd");
 }
 
+// What .NET's File.OpenRead does: reading, sharing for reading only. It
+// works while cuepick waits; a patch while it holds the file fails and
+// changes nothing, and works again once it is closed.
+TEST(WindowsRomImage, HoldsNoWriteAccessBetweenPatches) {
+  TemporaryFolder folder;
+  const std::wstring path = folder.file(L"rom.smc", "abcd");
+  const std::unique_ptr<RomImage> rom = openRomImage(utf8(path));
+  ASSERT_NE(rom, nullptr);
+  {
+    const Handle reader(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(reader.valid()) << "error " << GetLastError();
+    EXPECT_FALSE(rom->writeByte(1, 'X'));
+    EXPECT_EQ(contentOf(path), "abcd");
+  }
+  ASSERT_TRUE(rom->writeByte(1, 'X'));
+  EXPECT_EQ(contentOf(path), "aXcd");
+}
+
 TEST(WindowsRomImage, LetsOtherProgramsRenameAndDeleteTheOpenFile) {
   TemporaryFolder folder;
   const std::wstring path = folder.file(L"rom.smc", "abcd");
@@ -332,8 +396,8 @@ TEST(WindowsRomImage, LetsOtherProgramsRenameAndDeleteTheOpenFile) {
 
   ASSERT_NE(MoveFileExW(path.c_str(), renamed.c_str(), 0), FALSE) << "error " << GetLastError();
   // The open file is the renamed one.
-  ASSERT_TRUE(rom->writeByte(2, 'Y'));
-  EXPECT_EQ(contentOf(renamed), "abYd");
+  ASSERT_EQ(rom->writeByte(2, 'Y'), !reopensByName());
+  EXPECT_EQ(contentOf(renamed), reopensByName() ? "abcd" : "abYd");
   EXPECT_NE(DeleteFileW(renamed.c_str()), FALSE) << "error " << GetLastError();
 }
 
