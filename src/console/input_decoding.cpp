@@ -113,13 +113,15 @@ class MarkDecodingFill {
 
   void decide(std::span<const unsigned char> bytes) {
     start_.insert(start_.end(), bytes.begin(), bytes.end());
-    // The UTF-32 marks first: FF FE alone is not yet UTF-16.
+    // FF FE alone is not yet UTF-16: it may grow into the UTF-32 mark.
+    const bool mayGrowIntoAMark =
+        couldBecome(start_, kUtf32LittleEndianMark) || couldBecome(start_, kUtf32BigEndianMark) ||
+        couldBecome(start_, kUtf8Mark) || couldBecome(start_, kUtf16BigEndianMark);
     if (startsWith(start_, kUtf32LittleEndianMark)) {
       beginUnits(Encoding::Utf32LittleEndian, kUtf32LittleEndianMark.size());
     } else if (startsWith(start_, kUtf32BigEndianMark)) {
       beginUnits(Encoding::Utf32BigEndian, kUtf32BigEndianMark.size());
-    } else if (couldBecome(start_, kUtf32LittleEndianMark) ||
-               couldBecome(start_, kUtf32BigEndianMark)) {
+    } else if (mayGrowIntoAMark) {
       return;  // the next read tells
     } else if (startsWith(start_, kUtf8Mark)) {
       encoding_ = Encoding::Bytes;
@@ -128,8 +130,6 @@ class MarkDecodingFill {
       beginUnits(Encoding::Utf16LittleEndian, kUtf16LittleEndianMark.size());
     } else if (startsWith(start_, kUtf16BigEndianMark)) {
       beginUnits(Encoding::Utf16BigEndian, kUtf16BigEndianMark.size());
-    } else if (couldBecome(start_, kUtf8Mark) || couldBecome(start_, kUtf16BigEndianMark)) {
-      return;
     } else {
       encoding_ = Encoding::Bytes;
       decoded_ = start_;
