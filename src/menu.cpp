@@ -68,6 +68,10 @@ int runCuepick(std::span<const std::string> arguments, Console& console, const R
   const OpenedRomImage rom = openRom(arguments[1]);
   if (!rom.image) {
     console.write("The filename you specified wasn't found.");
+    if (console.ownsWindow()) {
+      // Otherwise the window would close before the text can be read.
+      console.readKey();
+    }
     return 1;
   }
   return runMenu(console, *rom.image);

@@ -69,15 +69,21 @@ TEST(RunCuepick, UsageWithoutATerminalSaysWhyOnStandardError) {
   EXPECT_EQ(run.console.errors(), kKeySourceFailed);
 }
 
-TEST(RunCuepick, UnopenableImageEndsAtOnceWithoutAKey) {
-  std::vector<std::string> args = {"cuepick", "missing.smc", "ignored"};
-  ScriptedConsole console(keysOf("z"), "");
-  const int status = runCuepick(args, console, [](const std::string&) {
-    return OpenedRomImage{nullptr, std::make_error_code(std::errc::no_such_file_or_directory)};
-  });
-  EXPECT_EQ(status, 1);
-  EXPECT_EQ(console.transcript(), "The filename you specified wasn't found.");
-  EXPECT_EQ(console.keyReads(), 0U);
+// In a window of its own the text would vanish with the window: one key
+// closes it. A terminal that outlives the program gets it back at once.
+TEST(RunCuepick, UnopenableImageWaitsForAKeyOnlyInAWindowOfItsOwn) {
+  for (const bool ownWindow : {false, true}) {
+    std::vector<std::string> args = {"cuepick", "missing.smc", "ignored"};
+    ScriptedConsole console(keysOf("zz"), "");
+    console.ownWindow = ownWindow;
+    const int status = runCuepick(args, console, [](const std::string&) {
+      return OpenedRomImage{nullptr, std::make_error_code(std::errc::no_such_file_or_directory)};
+    });
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(console.transcript(), "The filename you specified wasn't found.");
+    EXPECT_EQ(console.keyReads(), ownWindow ? 1U : 0U) << "own window " << ownWindow;
+    EXPECT_EQ(console.errors(), "");
+  }
 }
 
 TEST(RunCuepick, OpensTheFirstArgumentOnlyAndShowsTheMenuUncleared) {

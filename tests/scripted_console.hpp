@@ -57,6 +57,10 @@ class ScriptedConsole final : public Console {
     return nextKey_ < keys_.size() ? keys_[nextKey_++] : Key::failed();
   }
   std::optional<TokenStart> readToken() override { return input_.readToken(); }
+  bool ownsWindow() const override { return ownWindow; }
+
+  // What ownsWindow() answers.
+  bool ownWindow = false;
 
   const std::string& transcript() const { return transcript_; }
   // What the screen shows: the text since the last clearing.

@@ -54,6 +54,10 @@ class Console {
   // The next white-space separated token of standard input, or nothing at the
   // end of input.
   virtual std::optional<TokenStart> readToken() = 0;
+  // The console window opened for this process alone (started from a file
+  // manager, say) and closes the moment it ends, taking any last text with
+  // it. Terminals that outlive the program answer false.
+  virtual bool ownsWindow() const { return false; }
 };
 
 // Provided by the platform file.

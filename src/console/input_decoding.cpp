@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
 #include <span>
 #include <utility>
 
@@ -12,16 +11,25 @@ namespace cuepick {
 namespace {
 
 constexpr char32_t kReplacementCharacter = 0xFFFD;
+// Ctrl+Z, the end mark of a DOS text file.
+constexpr unsigned char kEndOfFileCharacter = 0x1A;
 
 constexpr std::array<unsigned char, 3> kUtf8Mark{0xEF, 0xBB, 0xBF};
 constexpr std::array<unsigned char, 2> kUtf16LittleEndianMark{0xFF, 0xFE};
 constexpr std::array<unsigned char, 2> kUtf16BigEndianMark{0xFE, 0xFF};
+// FF FE also begins the UTF-16 little-endian mark: a UTF-16 text whose first
+// character is U+0000 reads as UTF-32, as every decoder takes it.
+constexpr std::array<unsigned char, 4> kUtf32LittleEndianMark{0xFF, 0xFE, 0x00, 0x00};
+constexpr std::array<unsigned char, 4> kUtf32BigEndianMark{0x00, 0x00, 0xFE, 0xFF};
 
 constexpr bool isFirstHalf(char16_t unit) {
   return unit >= 0xD800 && unit <= 0xDBFF;
 }
 constexpr bool isSecondHalf(char16_t unit) {
   return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+constexpr bool isScalarValue(char32_t code) {
+  return code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
 }
 
 void appendUtf8(char32_t code, std::vector<unsigned char>& utf8) {
@@ -85,30 +93,42 @@ class MarkDecodingFill {
       if (encoding_ == Encoding::Undecided) {
         decide(bytes);
       } else {
-        decodeUtf16(bytes);
+        decodeUnits(bytes);
       }
     }
   }
 
  private:
-  enum class Encoding { Undecided, Bytes, Utf16LittleEndian, Utf16BigEndian };
+  enum class Encoding {
+    Undecided,
+    Bytes,
+    Utf16LittleEndian,
+    Utf16BigEndian,
+    Utf32LittleEndian,
+    Utf32BigEndian
+  };
 
   static constexpr std::size_t kRawSize = 4096;
 
   void decide(std::span<const unsigned char> bytes) {
     start_.insert(start_.end(), bytes.begin(), bytes.end());
-    if (startsWith(start_, kUtf8Mark)) {
+    // FF FE alone is not yet UTF-16: it may grow into the UTF-32 mark.
+    const bool mayGrowIntoAMark =
+        couldBecome(start_, kUtf32LittleEndianMark) || couldBecome(start_, kUtf32BigEndianMark) ||
+        couldBecome(start_, kUtf8Mark) || couldBecome(start_, kUtf16BigEndianMark);
+    if (startsWith(start_, kUtf32LittleEndianMark)) {
+      beginUnits(Encoding::Utf32LittleEndian, kUtf32LittleEndianMark.size());
+    } else if (startsWith(start_, kUtf32BigEndianMark)) {
+      beginUnits(Encoding::Utf32BigEndian, kUtf32BigEndianMark.size());
+    } else if (mayGrowIntoAMark) {
+      return;  // the next read tells
+    } else if (startsWith(start_, kUtf8Mark)) {
       encoding_ = Encoding::Bytes;
       decoded_.storage().assign(start_.begin() + kUtf8Mark.size(), start_.end());
     } else if (startsWith(start_, kUtf16LittleEndianMark)) {
-      encoding_ = Encoding::Utf16LittleEndian;
-      decodeUtf16(std::span(start_).subspan(kUtf16LittleEndianMark.size()));
+      beginUnits(Encoding::Utf16LittleEndian, kUtf16LittleEndianMark.size());
     } else if (startsWith(start_, kUtf16BigEndianMark)) {
-      encoding_ = Encoding::Utf16BigEndian;
-      decodeUtf16(std::span(start_).subspan(kUtf16BigEndianMark.size()));
-    } else if (couldBecome(start_, kUtf8Mark) || couldBecome(start_, kUtf16LittleEndianMark) ||
-               couldBecome(start_, kUtf16BigEndianMark)) {
-      return;  // the next read tells
+      beginUnits(Encoding::Utf16BigEndian, kUtf16BigEndianMark.size());
     } else {
       encoding_ = Encoding::Bytes;
       decoded_.storage() = start_;
@@ -116,31 +136,57 @@ class MarkDecodingFill {
     start_.clear();
   }
 
-  void decodeUtf16(std::span<const unsigned char> bytes) {
+  void beginUnits(Encoding encoding, std::size_t markSize) {
+    encoding_ = encoding;
+    decodeUnits(std::span(start_).subspan(markSize));
+  }
+
+  std::size_t unitSize() const {
+    return encoding_ == Encoding::Utf32LittleEndian || encoding_ == Encoding::Utf32BigEndian ? 4
+                                                                                             : 2;
+  }
+
+  bool littleEndian() const {
+    return encoding_ == Encoding::Utf16LittleEndian || encoding_ == Encoding::Utf32LittleEndian;
+  }
+
+  void decodeUnits(std::span<const unsigned char> bytes) {
     for (const unsigned char byte : bytes) {
-      if (!oddByte_) {
-        oddByte_ = byte;
+      partialUnit_.push_back(byte);
+      if (partialUnit_.size() < unitSize()) {
         continue;
       }
-      const unsigned first = *oddByte_;
-      oddByte_.reset();
-      const unsigned unit =
-          encoding_ == Encoding::Utf16LittleEndian ? (byte << 8U) | first : (first << 8U) | byte;
-      utf8_.put(static_cast<char16_t>(unit), decoded_.storage());
+      char32_t unit = 0;
+      for (std::size_t i = 0; i < partialUnit_.size(); ++i) {
+        const std::size_t at = littleEndian() ? partialUnit_.size() - 1 - i : i;
+        unit = (unit << 8U) | partialUnit_[at];
+      }
+      partialUnit_.clear();
+      if (unitSize() == 2) {
+        utf8_.put(static_cast<char16_t>(unit), decoded_.storage());
+      } else {
+        appendUtf8(isScalarValue(unit) ? unit : kReplacementCharacter, decoded_.storage());
+      }
     }
   }
 
   void endOfSource() {
     if (encoding_ == Encoding::Undecided) {
-      // Too short for a mark: what came is data.
-      if (!start_.empty()) {
-        encoding_ = Encoding::Bytes;
-        decoded_.storage() = std::exchange(start_, {});
+      if (startsWith(start_, kUtf16LittleEndianMark)) {
+        // FF FE and less than a UTF-32 mark after it: UTF-16 after all.
+        beginUnits(Encoding::Utf16LittleEndian, kUtf16LittleEndianMark.size());
+        start_.clear();
+      } else {
+        // Too short for a mark: what came is data.
+        if (!start_.empty()) {
+          encoding_ = Encoding::Bytes;
+          decoded_.storage() = std::exchange(start_, {});
+        }
+        return;
       }
-      return;
     }
-    if (oddByte_) {
-      oddByte_.reset();
+    if (!partialUnit_.empty()) {
+      partialUnit_.clear();
       utf8_.finish(decoded_.storage());
       appendUtf8(kReplacementCharacter, decoded_.storage());
     }
@@ -152,7 +198,8 @@ class MarkDecodingFill {
   // The first bytes of the stream while they may still be a mark.
   std::vector<unsigned char> start_;
   std::vector<unsigned char> raw_;
-  std::optional<unsigned char> oddByte_;
+  // The bytes of a code unit that has not all arrived.
+  std::vector<unsigned char> partialUnit_;
   Utf16ToUtf8 utf8_;
   // Bytes decoded but not yet handed on.
   PendingBytes decoded_;
@@ -190,6 +237,22 @@ void Utf16ToUtf8::finish(std::vector<unsigned char>& utf8) {
 
 TokenReader::Fill decodingByteOrderMark(TokenReader::Fill source) {
   return MarkDecodingFill(std::move(source));
+}
+
+TokenReader::Fill endingAtEndOfFileCharacter(TokenReader::Fill source) {
+  return [source = std::move(source),
+          ended = false](std::span<unsigned char> buffer) mutable -> std::size_t {
+    if (ended) {
+      return 0;
+    }
+    const auto got = static_cast<std::ptrdiff_t>(std::min(source(buffer), buffer.size()));
+    const auto end = std::find(buffer.begin(), buffer.begin() + got, kEndOfFileCharacter);
+    if (end == buffer.begin() + got) {
+      return static_cast<std::size_t>(got);
+    }
+    ended = true;
+    return static_cast<std::size_t>(end - buffer.begin());
+  };
 }
 
 }  // namespace cuepick

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,18 @@ std::string utf16(std::u16string_view units, bool bigEndian = false) {
     const char low = static_cast<char>(unit & 0xFF);
     const char high = static_cast<char>(unit >> 8);
     bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+  }
+  return bytes;
+}
+
+// UTF-32 text from code points, in either byte order.
+std::string utf32(std::u32string_view codes, bool bigEndian = false) {
+  std::string bytes;
+  for (const char32_t code : codes) {
+    for (int i = 0; i < 4; ++i) {
+      const int shift = 8 * (bigEndian ? 3 - i : i);
+      bytes += static_cast<char>((code >> shift) & 0xFF);
+    }
   }
   return bytes;
 }
@@ -75,6 +88,28 @@ TEST(DecodingByteOrderMark, HandsOnTheTextAfterAMarkAsUtf8AndAllElseUnchanged) {
              "7"),
        "\xEF\xBB\xBF"
        "7"},
+      {"UTF-32LE", utf32(U"\uFEFF1f\r\n2b\r\n"), "1f\r\n2b\r\n"},
+      {"UTF-32BE", utf32(U"\uFEFF1f\r\n2b\r\n", true), "1f\r\n2b\r\n"},
+      {"UTF-32LE mark alone", "\xFF\xFE\0\0"s, ""},
+      {"UTF-32BE mark alone", "\0\0\xFE\xFF"s, ""},
+      {"UTF-32 beyond the BMP", utf32(U"\uFEFF\U0001F3B5\u00e9"), "\xF0\x9F\x8E\xB5\xC3\xA9"},
+      // UTF-16 LE whose first character is U+0000 cannot be told from UTF-32.
+      {"UTF-16LE starting with U+0000", utf16(u"\uFEFF\0"s) + utf32(U"1"), "1"},
+      {"UTF-16LE mark, then one zero byte", "\xFF\xFE\0"s, kReplacement},
+      {"UTF-16LE mark, then a zero and a digit",
+       "\xFF\xFE\0"
+       "1"s,
+       "\xE3\x84\x80"},
+      {"UTF-32 unit beyond U+10FFFF", utf32(U"\uFEFF") + utf32(U"a") + "\0\0\x11\0"s,
+       "a" + kReplacement},
+      {"UTF-32 surrogate half", utf32(U"\uFEFF") + "\0\xD8\0\0"s + utf32(U"b"), kReplacement + "b"},
+      {"UTF-32 incomplete last unit", utf32(U"\uFEFF7") + "\x38\0"s, "7" + kReplacement},
+      {"00 00 FE then no FF is data",
+       "\0\0\xFE"
+       "1"s,
+       "\0\0\xFE"
+       "1"s},
+      {"00 00 alone is data", "\0\0"s, "\0\0"s},
       // Halves without their partner, and an odd last byte, are no text.
       {"first half, then a character", utf16(u"\uFEFF") + utf16(u"\xD83Dz"), kReplacement + "z"},
       {"second half alone", utf16(u"\uFEFF") + utf16(u"\xDE00z"), kReplacement + "z"},
@@ -117,7 +152,7 @@ TEST(DecodingByteOrderMark, HandsOnTheTextAfterAMarkAsUtf8AndAllElseUnchanged) {
       {"UTF-16BE mark later", "\n\xFE\xFF", "\n\xFE\xFF"},
   };
   // Reads of one byte split every mark, code unit and surrogate pair.
-  for (const std::size_t chunk : {1, 2, 3, 4096}) {
+  for (const std::size_t chunk : {1, 2, 3, 5, 4096}) {
     for (const std::size_t bufferSize : {1, 2, 3, 4096}) {
       for (const DecodingCase& c : cases) {
         EXPECT_EQ(
@@ -190,6 +225,44 @@ TEST(DecodingByteOrderMark, ReadsNoFurtherThanTheTokenReaderAsks) {
     EXPECT_EQ(tokens(reader, 2),
               (std::vector<std::optional<TokenStart>>{TokenStart{'1', 'A'}, TokenStart{'2', 'B'}}));
     EXPECT_EQ(reads, 1U) << "mark \"" << mark << '"';
+  }
+}
+
+// The end mark that `copy a+b` appends ends the input for good, wherever it
+// falls: nothing after it is ever read.
+TEST(EndingAtEndOfFileCharacter, NothingFromTheFirstCtrlZOnIsRead) {
+  struct Case {
+    const char* what;
+    std::string input;
+    std::string read;
+  };
+  const Case cases[] = {
+      {"no Ctrl+Z", "1f\r\n2b\r\n", "1f\r\n2b\r\n"},
+      {"appended by copy a+b", "1f\r\n2b\r\n\x1a", "1f\r\n2b\r\n"},
+      {"text after it",
+       "1f\r\n\x1a"
+       "2b\r\n\x1a"
+       "3c",
+       "1f\r\n"},
+      {"within a token",
+       "1\x1a"
+       "f",
+       "1"},
+      {"first",
+       "\x1a"
+       "1f",
+       ""},
+  };
+  for (const std::size_t chunk : {1, 3, 4096}) {
+    for (const std::size_t bufferSize : {1, 4096}) {
+      for (const Case& c : cases) {
+        TokenReader::Fill fill = endingAtEndOfFileCharacter(fillFromString(c.input, chunk));
+        EXPECT_EQ(decodedUpToTheEnd(std::ref(fill), bufferSize), c.read)
+            << c.what << ", reads of " << chunk << ", buffer of " << bufferSize;
+        std::vector<unsigned char> buffer(bufferSize);
+        EXPECT_EQ(fill(buffer), 0U) << c.what << ": read after the end";
+      }
+    }
   }
 }
 

@@ -76,6 +76,13 @@ std::string pattern(std::size_t size) {
   return bytes;
 }
 
+// Wine takes write access for a patch by reopening the file under the name
+// it was opened with, not from the open file, so after a rename, and for a
+// device without a file behind it, the patch fails there and changes nothing.
+bool reopensByName() {
+  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
 TEST(WindowsRomImage, ChangesExactlyTheByteAtTheOffset) {
   TemporaryFolder folder;
   const std::string before = pattern(4096);
@@ -115,7 +122,7 @@ TEST(WindowsRomImage, GrowsAShortFileToOnePastTheOffset) {
 TEST(WindowsRomImage, DeviceWithNothingToFlushTakesTheByte) {
   const std::unique_ptr<RomImage> rom = openRomImage("NUL").image;
   ASSERT_NE(rom, nullptr);
-  EXPECT_EQ(rom->writeByte(62713, 0x1F), std::error_code());
+  EXPECT_EQ(!rom->writeByte(62713, 0x1F), !reopensByName());
 }
 
 TEST(WindowsRomImage, OpensOnlyExistingWritableFiles) {
@@ -161,6 +168,25 @@ TEST(WindowsRomImage, LeavesOtherProgramsReadingAndWriting) {
   EXPECT_EQ(contentOf(path), "aXcd");
 }
 
+// What .NET's File.OpenRead does: reading, sharing for reading only. It
+// works while cuepick waits; a patch while it holds the file fails and
+// changes nothing, and works again once it is closed.
+TEST(WindowsRomImage, HoldsNoWriteAccessBetweenPatches) {
+  TemporaryFolder folder;
+  const std::wstring path = folder.file(L"rom.smc", "abcd");
+  const std::unique_ptr<RomImage> rom = openRomImage(utf8(path)).image;
+  ASSERT_NE(rom, nullptr);
+  {
+    const Handle reader(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(reader.valid()) << "error " << GetLastError();
+    EXPECT_EQ(rom->writeByte(1, 'X').value(), ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(contentOf(path), "abcd");
+  }
+  ASSERT_EQ(rom->writeByte(1, 'X'), std::error_code());
+  EXPECT_EQ(contentOf(path), "aXcd");
+}
+
 TEST(WindowsRomImage, LetsOtherProgramsRenameAndDeleteTheOpenFile) {
   TemporaryFolder folder;
   const std::wstring path = folder.file(L"rom.smc", "abcd");
@@ -170,8 +196,8 @@ TEST(WindowsRomImage, LetsOtherProgramsRenameAndDeleteTheOpenFile) {
 
   ASSERT_NE(MoveFileExW(path.c_str(), renamed.c_str(), 0), FALSE) << "error " << GetLastError();
   // The open file is the renamed one.
-  ASSERT_EQ(rom->writeByte(2, 'Y'), std::error_code());
-  EXPECT_EQ(contentOf(renamed), "abYd");
+  ASSERT_EQ(!rom->writeByte(2, 'Y'), !reopensByName());
+  EXPECT_EQ(contentOf(renamed), reopensByName() ? "abcd" : "abYd");
   EXPECT_NE(DeleteFileW(renamed.c_str()), FALSE) << "error " << GetLastError();
 }
 

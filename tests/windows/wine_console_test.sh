@@ -3,7 +3,8 @@
 # terminal: keys are typed into it with send-keys and the screen is read back
 # with capture-pane, as a user would see it.
 #
-# Usage: wine_console_test.sh CUEPICK_EXE WINE_PREFIX CASE [UNIT_TESTS_EXE]
+# Usage: wine_console_test.sh CUEPICK_EXE WINE_PREFIX CASE [UNIT_TESTS_EXE
+#        [HOLD_FILE_EXE TYPE_KEYS_EXE]]
 #
 # Not checked here: Ctrl+C at the menu. Under Wine, Ctrl+C in the terminal
 # ends the process whatever the console mode says, so the key never reaches
@@ -17,6 +18,8 @@ exe=$1
 export WINEPREFIX=$2
 case_name=$3
 unit_tests=${4:-}
+hold_file=${5:-}
+type_keys=${6:-}
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES='mscoree,mshtml='
 # Wine takes the arguments in the locale's encoding: non-ASCII names need UTF-8.
@@ -38,6 +41,9 @@ cleanup() {
 }
 trap cleanup EXIT
 cp "$exe" "$work/cuepick.exe"
+for helper in "$hold_file" "$type_keys"; do
+  if [[ -n $helper ]]; then cp "$helper" "$work/"; fi
+done
 cd "$work"
 printf 'set -g remain-on-exit on\n' >tmux.conf
 
@@ -256,10 +262,12 @@ $menu"
   marked_entries_files)
     # Entries files as Windows editors write them: UTF-16LE with a mark (what
     # Windows PowerShell 5 makes of `echo 1f > entries.txt`) and UTF-8 with a
-    # mark (Notepad), both with CR LF line ends.
+    # mark (Notepad), and UTF-32LE with a mark, all with CR LF line ends.
     printf '\xff\xfe1\0f\0\r\0\n\0002\0b\0\r\0\n\0' >utf16le.txt
     printf '\xef\xbb\xbf1f\r\n2b\r\n' >utf8.txt
-    for entries in utf16le.txt utf8.txt; do
+    # UTF-32LE with its mark, as Windows PowerShell's -Encoding UTF32 writes.
+    printf '\xff\xfe\0\0001\0\0\0f\0\0\0\r\0\0\0\n\0\0\0002\0\0\0b\0\0\0\r\0\0\0\n\0\0\0' >utf32le.txt
+    for entries in utf16le.txt utf8.txt utf32le.txt; do
       make_rom rom.smc
       start "wine cmd /c \"cuepick.exe rom.smc < $entries\""
       wait_for_text "Z) QUIT PROGRAM"
@@ -331,8 +339,10 @@ $menu"
     ;;
 
   rename_open_rom)
-    # Another program renames the ROM image while cuepick holds it open; the
-    # next patch goes to the renamed file.
+    # Another program renames the ROM image while cuepick holds it open. On
+    # Windows the next patch goes to the renamed file; Wine takes the write
+    # access for a patch by reopening the name the file was opened with, so
+    # here the patch fails as a failed write, and nothing is written.
     make_rom rom.smc
     start "wine cuepick.exe rom.smc"
     wait_for_text "Z) QUIT PROGRAM"
@@ -343,12 +353,89 @@ $menu"
     keys c
     wait_for_text "Enter the hex number of the music you want."
     keys 1f Enter
-    wait_until "the menu on a cleared screen" first_line_is "Choose what to alter by typing its letter."
-    expect_changed renamed.smc "319022=1f"
+    wait_for_text "The music byte could not be written."
+    expect_changed renamed.smc ""
     keys z
     wait_for_text "$quit_text"
     keys q
     expect_status 0
+    ;;
+
+  shared_for_reading_while_waiting)
+    # A reader that shares the file for reading only opens it while cuepick
+    # waits; a patch while it holds the file fails and changes nothing; once
+    # it has closed the file, patches work again.
+    make_rom rom.smc
+    start "wine cuepick.exe rom.smc"
+    wait_for_text "Z) QUIT PROGRAM"
+    wine hold_file.exe rom.smc released </dev/null >held.txt 2>&1 &
+    holder=$!
+    holding() { grep -q . held.txt; }
+    wait_until "the reader to open the file" holding
+    [[ "$(tr -d '\r' <held.txt)" == held ]] || fail "the reader could not open the file: $(cat held.txt)"
+    keys c
+    wait_for_text "Enter the hex number of the music you want."
+    keys 1f Enter
+    wait_for_text "The music byte could not be written."
+    expect_screen_top "The music byte could not be written.
+$menu"
+    expect_changed rom.smc ""
+    touch released
+    wait "$holder" || fail "the reader failed"
+    keys c
+    wait_for_text "Enter the hex number of the music you want."
+    keys 2b Enter
+    wait_until "the menu on a cleared screen" first_line_is "Choose what to alter by typing its letter."
+    expect_changed rom.smc "319022=2b"
+    keys z
+    wait_for_text "$quit_text"
+    keys q
+    expect_status 0
+    ;;
+
+  end_mark_of_copied_file)
+    # copy a.txt+b.txt appends the end mark 0x1A; the input ends there, so the
+    # third patch finds no number instead of taking the mark for one.
+    make_rom rom.smc
+    printf '1f\r\n' >a.txt
+    printf '2b\r\n' >b.txt
+    start 'wine cmd /c "copy a.txt+b.txt entries.txt > nul & cuepick.exe rom.smc < entries.txt"'
+    wait_for_text "Z) QUIT PROGRAM"
+    [[ "$(od -An -tx1 entries.txt | tr -d ' \n')" == 31660d0a32620d0a1a ]] ||
+      fail "copy wrote $(od -An -tx1 entries.txt)"
+    keys c
+    wait_until "the menu on a cleared screen" first_line_is "Choose what to alter by typing its letter."
+    keys a
+    a_is_written() { [[ "$(changed_bytes rom.smc)" == $'318923=2b\n319022=1f' ]]; }
+    wait_until "the second entry at A" a_is_written
+    keys d
+    wait_for_text "No music number was entered; nothing was written."
+    keys z
+    wait_for_text "$quit_text"
+    keys q
+    expect_status 0
+    expect_changed rom.smc $'318923=2b\n319022=1f'
+    ;;
+
+  open_failure_in_own_window)
+    # Started alone in its console, as Explorer starts a dropped file, cuepick
+    # waits for a key after the message; started from cmd it ends at once
+    # (start_up_failures).
+    start "wine cuepick.exe missing.smc"
+    wait_for_text "The filename you specified wasn't found."
+    sleep 0.5
+    [[ ! -s status ]] || fail "the program ended without waiting for a key"
+    keys x
+    expect_status 1
+    ;;
+
+  typed_in_one_burst)
+    # Key records written at machine speed: the letter, the entry and Enter
+    # in one burst patch slot C, then z and a key end the program.
+    make_rom rom.smc
+    start "wine type_keys.exe 'wait:QUIT\sPROGRAM text:c1f\\nzx' cuepick.exe rom.smc"
+    expect_status 0
+    expect_changed rom.smc "319022=1f"
     ;;
 
   console_unit_tests)

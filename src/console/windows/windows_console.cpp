@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <vector>
 
@@ -59,18 +60,21 @@ TokenReader::Fill standardInputFill(HANDLE input) {
           return stored;
         }));
   }
-  return decodingByteOrderMark([input](std::span<unsigned char> buffer) -> std::size_t {
-    if (input == nullptr || input == INVALID_HANDLE_VALUE) {
-      return 0;
-    }
-    DWORD got = 0;
-    // End of a pipe is a failure with ERROR_BROKEN_PIPE; end of a file is a
-    // read of 0 bytes. Both end the input, like any other failure.
-    if (ReadFile(input, buffer.data(), shortLength(buffer.size()), &got, nullptr) == FALSE) {
-      return 0;
-    }
-    return got;
-  });
+  // The end mark is looked for in the decoded text, so a 0x1A byte within a
+  // UTF-16 character ends nothing.
+  return endingAtEndOfFileCharacter(
+      decodingByteOrderMark([input](std::span<unsigned char> buffer) -> std::size_t {
+        if (input == nullptr || input == INVALID_HANDLE_VALUE) {
+          return 0;
+        }
+        DWORD got = 0;
+        // End of a pipe is a failure with ERROR_BROKEN_PIPE; end of a file is a
+        // read of 0 bytes. Both end the input, like any other failure.
+        if (ReadFile(input, buffer.data(), shortLength(buffer.size()), &got, nullptr) == FALSE) {
+          return 0;
+        }
+        return got;
+      }));
 }
 
 // Frees what CommandLineToArgvW returned.
@@ -152,6 +156,12 @@ Key WindowsConsole::readKey() {
 std::optional<TokenStart> WindowsConsole::readToken() {
   flushOutput();
   return input_.readToken();
+}
+
+bool WindowsConsole::ownsWindow() const {
+  // Room for two: whether a second process is there is all that matters.
+  std::array<DWORD, 2> processes{};
+  return GetConsoleProcessList(processes.data(), static_cast<DWORD>(processes.size())) == 1;
 }
 
 void prepareProcess() {

@@ -33,6 +33,8 @@ class WindowsConsole final : public Console {
   void clearScreen() override;
   Key readKey() override;
   std::optional<TokenStart> readToken() override;
+  // No other process attached to the console: none started cuepick from it.
+  bool ownsWindow() const override;
 
  private:
   // Output is written out in one piece before every wait for input, so that
