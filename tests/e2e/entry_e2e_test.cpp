@@ -98,7 +98,7 @@ TEST(StandardInputFileE2e, KeysComeFromTheTerminalAndEntriesFromTheFile) {
   const ScratchFolder folder;
   const std::string rom = folder.create("rom.smc", romContents());
   const std::string input = folder.create("entries.txt", "1f 7\n");
-  PtySession session({.arguments = {rom}, .standardInputFile = input});
+  PtySession session({.arguments = {rom}, .input = FromFile{input}});
 
   ASSERT_TRUE(awaitsMenuKey(session));
   ASSERT_TRUE(pressKey(session, "c"));
@@ -128,7 +128,7 @@ TEST_P(FileEntryE2e, TokenFromStandardInputGivesItsByte) {
   const ScratchFolder folder;
   const std::string rom = folder.create("rom.smc", romContents());
   const std::string input = folder.create("entry.bin", c.input);
-  PtySession session({.arguments = {rom}, .standardInputFile = input});
+  PtySession session({.arguments = {rom}, .input = FromFile{input}});
 
   ASSERT_TRUE(awaitsMenuKey(session));
   ASSERT_TRUE(pressKey(session, "c"));
@@ -178,7 +178,7 @@ TEST_P(MarkedEntriesFileE2e, EntriesAfterAByteOrderMarkGiveTheirBytes) {
   const ScratchFolder folder;
   const std::string rom = folder.create("rom.smc", romContents());
   const std::string input = folder.create("entries.txt", GetParam().input);
-  PtySession session({.arguments = {rom}, .standardInputFile = input});
+  PtySession session({.arguments = {rom}, .input = FromFile{input}});
 
   ASSERT_TRUE(awaitsMenuKey(session));
   ASSERT_TRUE(pressKey(session, "c"));

@@ -57,7 +57,7 @@ TEST(FailedWriteE2e, PastTheFileSizeLimitIsReported) {
 TEST(EndOfInputE2e, EmptyStandardInputWritesNothing) {
   const ScratchFolder folder;
   const std::string rom = folder.create("rom.smc", romContents());
-  PtySession session({.arguments = {rom}, .standardInputFile = "/dev/null"});
+  PtySession session({.arguments = {rom}, .input = FromFile{"/dev/null"}});
 
   ASSERT_TRUE(awaitsMenuKey(session));
   ASSERT_TRUE(pressKey(session, "c"));
@@ -98,7 +98,7 @@ TEST_P(NoTerminalE2e, EndsWithStatus1AndOneErrorLine) {
   const NoTerminalCase& c = GetParam();
   const ScratchFolder folder;
   const std::string rom = folder.create("rom.smc", romContents());
-  SessionOptions options{.captureStandardError = true, .withoutTerminal = true};
+  SessionOptions options{.launch = Launch::WithoutTerminal, .captureStandardError = true};
   if (c.withRom) {
     options.arguments = {rom};
   }

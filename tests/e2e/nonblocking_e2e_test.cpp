@@ -55,7 +55,7 @@ TEST(NonBlockingE2e, TerminalShowsEveryScreenOfAFastKeyStream) {
 TEST(NonBlockingE2e, PipeEntryDeliveredLaterIsWritten) {
   const ScratchFolder folder;
   const std::string rom = folder.create("rom.smc", romContents());
-  PtySession session({.arguments = {rom}, .nonBlockingInputPipe = true});
+  PtySession session({.arguments = {rom}, .input = FromNonBlockingPipe{}});
 
   ASSERT_TRUE(awaitsMenuKey(session));
   std::size_t from = session.transcript().size();

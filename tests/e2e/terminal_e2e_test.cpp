@@ -215,7 +215,7 @@ TEST(MenuBurstE2e, SignalCharactersBetweenKeysAreKeysAndTheProgramLives) {
 TEST(BackgroundJobE2e, StopsAtItsFirstTerminalChangeAndSigtermThenSigcontEndsIt) {
   const ScratchFolder folder;
   const std::string rom = folder.create("rom.smc", romContents());
-  PtySession session({.arguments = {rom}, .asBackgroundJob = true});
+  PtySession session({.arguments = {rom}, .launch = Launch::AsBackgroundJob});
 
   ASSERT_TRUE(session.waitForText("job started ")) << session.screen().text();
   // Stopped by SIGTTOU (128 + 22) before anything was changed.
@@ -328,7 +328,8 @@ struct PaceCase {
 class StopAtTheMenuE2e : public PacedE2e<PaceCase> {};
 
 TEST_P(StopAtTheMenuE2e, StoppedWhileAKeyIsAwaitedHandsTheShellItsTerminalBack) {
-  PtySession session({.arguments = {rom_}, .preloadLibraries = preload_, .asShellJob = true});
+  PtySession session(
+      {.arguments = {rom_}, .launch = Launch::AsShellJob, .preloadLibraries = preload_});
 
   ASSERT_TRUE(awaitsMenuKey(session));
   session.signalForegroundJob(SIGTSTP);
@@ -357,7 +358,7 @@ INSTANTIATE_TEST_SUITE_P(Paces, StopAtTheMenuE2e,
 TEST(StopE2e, CtrlZAtThePromptThenFgShowsThePromptWithTheEntryAgain) {
   const ScratchFolder folder;
   const std::string rom = folder.create("rom.smc", romContents());
-  PtySession session({.arguments = {rom}, .asShellJob = true});
+  PtySession session({.arguments = {rom}, .launch = Launch::AsShellJob});
   const std::string prompt = "\n" + std::string(kPromptLine) + "\n";
 
   ASSERT_TRUE(awaitsMenuKey(session));

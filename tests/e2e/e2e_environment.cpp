@@ -1,0 +1,37 @@
+// Checks made once before any end-to-end test runs, so that a setup that
+// cannot work fails or skips at once and says why.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <iostream>
+
+#include "pty_session.hpp"
+
+namespace cuepick::e2e {
+namespace {
+
+class E2eEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    // A failure here would leave every test reported as skipped.
+    if (const std::optional<std::string> reason = binaryUnavailable()) {
+      std::cerr << "e2e tests: " << *reason << " (CUEPICK_BINARY, CUEPICK_EMULATOR)\n";
+      std::exit(EXIT_FAILURE);
+    }
+    // The suite's rerun with a library preloaded into every session proves
+    // nothing where that library cannot reach the program.
+    const char* everySession = std::getenv("CUEPICK_E2E_PRELOAD");
+    if (everySession != nullptr && *everySession != '\0' && !preloadReachesProgram()) {
+      GTEST_SKIP() << everySession
+                   << " is preloaded into every session, but no preloaded library reaches a "
+                      "static or emulated cuepick";
+    }
+  }
+};
+
+const ::testing::Environment* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new E2eEnvironment);
+
+}  // namespace
+}  // namespace cuepick::e2e
