@@ -63,6 +63,17 @@ inline std::string withByte(std::string contents, std::uint32_t offset, std::uin
   return contents;
 }
 
+// How often `what` appears in `text` past its first `from` bytes, matches
+// not overlapping.
+inline std::size_t occurrences(std::string_view text, std::string_view what, std::size_t from = 0) {
+  std::size_t found = 0;
+  for (std::size_t at = text.find(what, from); at != std::string_view::npos;
+       at = text.find(what, at + what.size())) {
+    ++found;
+  }
+  return found;
+}
+
 inline std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

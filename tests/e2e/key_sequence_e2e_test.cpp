@@ -17,12 +17,7 @@ void wait(PtySession& session, std::chrono::milliseconds pause) {
 }
 
 std::size_t complaints(const PtySession& session) {
-  std::size_t found = 0;
-  for (std::size_t at = session.transcript().find(kUnrecognized); at != std::string::npos;
-       at = session.transcript().find(kUnrecognized, at + 1)) {
-    ++found;
-  }
-  return found;
+  return occurrences(session.transcript(), kUnrecognized);
 }
 
 struct SplitKeyCase {

@@ -245,12 +245,7 @@ TEST(RedirectedOutputE2e, TranscriptIsPlainText) {
   PtySession session({.arguments = {rom}, .standardOutputFile = transcript});
 
   const auto written = [&](std::string_view text, std::size_t times) {
-    const std::string now = readFile(transcript);
-    std::size_t found = 0;
-    for (std::size_t at = now.find(text); at != std::string::npos; at = now.find(text, at + 1)) {
-      ++found;
-    }
-    return found >= times;
+    return occurrences(readFile(transcript), text) >= times;
   };
   ASSERT_TRUE(session.waitUntil([&] { return written(kMenuLastLine, 1); }));
   ASSERT_TRUE(session.waitForKeyMode());

@@ -219,12 +219,7 @@ TEST_P(UnrecognizedKeyE2e, ClearsTheScreenComplainsOnceAndPatchesNothing) {
   EXPECT_EQ(session.screen().text(), std::string(kUnrecognized) + "\n" + kMenuOnScreen);
   // A key read as several would have reached z by now as a prompt entry.
   ASSERT_TRUE(quitWithZ(session));
-  std::size_t complaints = 0;
-  for (std::size_t at = session.transcript().find(kUnrecognized); at != std::string::npos;
-       at = session.transcript().find(kUnrecognized, at + 1)) {
-    ++complaints;
-  }
-  EXPECT_EQ(complaints, 1U);
+  EXPECT_EQ(occurrences(session.transcript(), kUnrecognized), 1U);
   EXPECT_EQ(session.transcript().find(kPromptLine), std::string::npos);
   EXPECT_TRUE(sameBytes(readFile(rom), romContents()));
 }

@@ -10,14 +10,6 @@
 namespace cuepick::e2e {
 namespace {
 
-std::size_t occurrences(const std::string& text, std::string_view what) {
-  std::size_t found = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
-    ++found;
-  }
-  return found;
-}
-
 TEST(NonBlockingE2e, TerminalEntryTypedAtThePromptIsWritten) {
   const ScratchFolder folder;
   const std::string rom = folder.create("rom.smc", romContents());

@@ -14,16 +14,6 @@
 namespace cuepick::e2e {
 namespace {
 
-// How often `what` appears in `text` past its first `from` bytes.
-std::size_t occurrences(const std::string& text, std::string_view what, std::size_t from = 0) {
-  std::size_t found = 0;
-  for (std::size_t at = text.find(what, from); at != std::string::npos;
-       at = text.find(what, at + what.size())) {
-    ++found;
-  }
-  return found;
-}
-
 // Waits for the prompt written past `from`, then for the menu after it.
 ::testing::AssertionResult promptThenMenu(PtySession& session, std::size_t from) {
   if (!session.waitForOutput(kPromptLine, from)) {
