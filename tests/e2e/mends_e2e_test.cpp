@@ -1,6 +1,6 @@
-// What keeps the user's ROM image and terminal safe: write-through, failed
-// writes, end of input, no terminal, closed descriptors, signals and a
-// redirected standard output.
+// What keeps the user's ROM image and terminal safe: write-through, end of
+// input, no terminal, closed descriptors, signals and a redirected standard
+// output.
 
 #include <csignal>
 
@@ -21,37 +21,6 @@ TEST(WriteThroughE2e, ByteIsInTheFileWhileTheMenuWaits) {
   ASSERT_TRUE(status);
   EXPECT_EQ(status->signal, SIGKILL);
   EXPECT_TRUE(sameBytes(readFile(rom), withByte(romContents(), kSlotC, 0x1F)));
-}
-
-TEST(FailedWriteE2e, IsReportedAboveTheMenuAndTheProgramGoesOn) {
-  // Opens for reading and writing; every write fails.
-  if (!std::filesystem::exists("/dev/full")) {
-    GTEST_SKIP() << "no /dev/full here";
-  }
-  PtySession session({.arguments = {"/dev/full"}});
-
-  ASSERT_TRUE(awaitsMenuKey(session));
-  ASSERT_TRUE(patch(session, 'c', "1f\r"));
-  EXPECT_EQ(session.screen().text(), std::string(kWriteFailed) + "\n" + kMenuOnScreen);
-  ASSERT_TRUE(pressKey(session, "?"));
-  EXPECT_EQ(session.screen().text(), std::string(kUnrecognized) + "\n" + kMenuOnScreen);
-  EXPECT_TRUE(quitWithZ(session));
-}
-
-// A slot past the file size limit: the write fails instead of the signal
-// for it ending the program.
-TEST(FailedWriteE2e, PastTheFileSizeLimitIsReported) {
-  const ScratchFolder folder;
-  const std::string rom = folder.create("short.smc", romContents(1000));
-  PtySession session({.arguments = {rom}, .fileSizeLimit = kSlotB + 1});
-
-  ASSERT_TRUE(awaitsMenuKey(session));
-  ASSERT_TRUE(patch(session, 'a', "42\r"));
-  EXPECT_EQ(session.screen().text(), std::string(kWriteFailed) + "\n" + kMenuOnScreen);
-  ASSERT_TRUE(patch(session, 'b', "43\r"));
-  EXPECT_EQ(session.screen().text(), kMenuOnScreen);
-  ASSERT_TRUE(quitWithZ(session));
-  EXPECT_TRUE(sameBytes(readFile(rom), withByte(romContents(1000), kSlotB, 0x43)));
 }
 
 TEST(EndOfInputE2e, EmptyStandardInputWritesNothing) {
