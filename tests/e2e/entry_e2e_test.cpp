@@ -9,12 +9,11 @@
 namespace cuepick::e2e {
 namespace {
 
-TEST(EntryE2e, TwoTokensOnOneLineFeedTwoSlotsWithoutANewLine) {
-  const ScratchFolder folder;
-  const std::string rom = folder.create("rom.smc", romContents());
-  PtySession session({.arguments = {rom}});
+class EntryE2e : public E2eTest {};
 
-  ASSERT_TRUE(awaitsMenuKey(session));
+TEST_F(EntryE2e, TwoTokensOnOneLineFeedTwoSlotsWithoutANewLine) {
+  ASSERT_TRUE(startAtTheMenu());
+  PtySession& session = cuepick();
   ASSERT_TRUE(patch(session, 'c', "1A 2B\r"));
   ASSERT_TRUE(session.waitForKeyMode());
   // Nothing more is typed: the prompt of A takes the pending 2B at once.
@@ -24,19 +23,15 @@ TEST(EntryE2e, TwoTokensOnOneLineFeedTwoSlotsWithoutANewLine) {
   EXPECT_NE(session.transcript().find(kPromptLine, from), std::string::npos);
   EXPECT_EQ(session.screen().text(), kMenuOnScreen);
   ASSERT_TRUE(quitWithZ(session));
-  EXPECT_TRUE(
-      sameBytes(readFile(rom), withByte(withByte(romContents(), kSlotC, 0x1A), kSlotA, 0x2B)));
+  EXPECT_TRUE(romHolds({{kSlotC, 0x1A}, {kSlotA, 0x2B}}));
 }
 
-TEST(EntryE2e, EmptyAndBlankLinesKeepThePromptWaiting) {
-  const ScratchFolder folder;
-  const std::string rom = folder.create("rom.smc", romContents());
-  PtySession session({.arguments = {rom}});
-
-  ASSERT_TRUE(awaitsMenuKey(session));
+TEST_F(EntryE2e, EmptyAndBlankLinesKeepThePromptWaiting) {
+  ASSERT_TRUE(startAtTheMenu());
+  PtySession& session = cuepick();
   ASSERT_TRUE(patch(session, 'd', "\r \t \r\r5a\r"));
   ASSERT_TRUE(quitWithZ(session));
-  EXPECT_TRUE(sameBytes(readFile(rom), withByte(romContents(), kSlotD, 0x5A)));
+  EXPECT_TRUE(romHolds({{kSlotD, 0x5A}}));
   EXPECT_EQ(session.transcript().find(kUnrecognized), std::string::npos);
   EXPECT_EQ(session.transcript().find(kNoEntry), std::string::npos);
 }

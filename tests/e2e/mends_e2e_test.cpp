@@ -9,44 +9,38 @@
 namespace cuepick::e2e {
 namespace {
 
-TEST(WriteThroughE2e, ByteIsInTheFileWhileTheMenuWaits) {
-  const ScratchFolder folder;
-  const std::string rom = folder.create("rom.smc", romContents());
-  PtySession session({.arguments = {rom}});
+class WriteThroughE2e : public E2eTest {};
+class EndOfInputE2e : public E2eTest {};
 
-  ASSERT_TRUE(awaitsMenuKey(session));
+TEST_F(WriteThroughE2e, ByteIsInTheFileWhileTheMenuWaits) {
+  ASSERT_TRUE(startAtTheMenu());
+  PtySession& session = cuepick();
   ASSERT_TRUE(patch(session, 'c', "1f\r"));
   session.sendSignal(SIGKILL);
   const std::optional<ExitStatus> status = session.waitForExit();
   ASSERT_TRUE(status);
   EXPECT_EQ(status->signal, SIGKILL);
-  EXPECT_TRUE(sameBytes(readFile(rom), withByte(romContents(), kSlotC, 0x1F)));
+  EXPECT_TRUE(romHolds({{kSlotC, 0x1F}}));
 }
 
-TEST(EndOfInputE2e, EmptyStandardInputWritesNothing) {
-  const ScratchFolder folder;
-  const std::string rom = folder.create("rom.smc", romContents());
-  PtySession session({.arguments = {rom}, .input = FromFile{"/dev/null"}});
-
-  ASSERT_TRUE(awaitsMenuKey(session));
+TEST_F(EndOfInputE2e, EmptyStandardInputWritesNothing) {
+  ASSERT_TRUE(startAtTheMenu({.input = FromFile{"/dev/null"}}));
+  PtySession& session = cuepick();
   ASSERT_TRUE(pressKey(session, "c"));
   EXPECT_EQ(session.screen().text(), std::string(kNoEntry) + "\n" + kMenuOnScreen);
   ASSERT_TRUE(quitWithZ(session, 'Z'));
-  EXPECT_TRUE(sameBytes(readFile(rom), romContents()));
+  EXPECT_TRUE(romHolds());
 }
 
-TEST(EndOfInputE2e, CtrlDAtThePromptWritesNothingAndALaterEntryStillWorks) {
-  const ScratchFolder folder;
-  const std::string rom = folder.create("rom.smc", romContents());
-  PtySession session({.arguments = {rom}});
-
-  ASSERT_TRUE(awaitsMenuKey(session));
+TEST_F(EndOfInputE2e, CtrlDAtThePromptWritesNothingAndALaterEntryStillWorks) {
+  ASSERT_TRUE(startAtTheMenu());
+  PtySession& session = cuepick();
   ASSERT_TRUE(patch(session, 'c', "\x04"));
   EXPECT_EQ(session.screen().text(), std::string(kNoEntry) + "\n" + kMenuOnScreen);
-  EXPECT_TRUE(sameBytes(readFile(rom), romContents()));
+  EXPECT_TRUE(romHolds());
   ASSERT_TRUE(patch(session, 'c', "2b\r"));
   ASSERT_TRUE(quitWithZ(session));
-  EXPECT_TRUE(sameBytes(readFile(rom), withByte(romContents(), kSlotC, 0x2B)));
+  EXPECT_TRUE(romHolds({{kSlotC, 0x2B}}));
 }
 
 struct NoTerminalCase {
