@@ -11,6 +11,9 @@
 namespace cuepick::e2e {
 namespace {
 
+// The status CTest reads as a skipped test (SKIP_RETURN_CODE).
+constexpr int kSkippedStatus = 77;
+
 class E2eEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
@@ -20,12 +23,15 @@ class E2eEnvironment : public ::testing::Environment {
       std::exit(EXIT_FAILURE);
     }
     // The suite's rerun with a library preloaded into every session proves
-    // nothing where that library cannot reach the program.
+    // nothing where that library cannot reach the program. Skipped in the
+    // environment, gtest would report the test passed; CTest takes this
+    // status for skipped.
     const char* everySession = std::getenv("CUEPICK_E2E_PRELOAD");
     if (everySession != nullptr && *everySession != '\0' && !preloadReachesProgram()) {
-      GTEST_SKIP() << everySession
-                   << " is preloaded into every session, but no preloaded library reaches a "
-                      "static or emulated cuepick";
+      std::cout << "e2e tests: skipped: " << everySession
+                << " is preloaded into every session, but no preloaded library reaches a "
+                   "static or emulated cuepick\n";
+      std::exit(kSkippedStatus);
     }
   }
 };
