@@ -547,7 +547,9 @@ void PtySession::start(const SessionOptions& options) {
 
   pid_ = fork();
   if (pid_ < 0) {
+    const int error = errno;
     close(execReport[0]);
+    errno = error;
     fail("fork");
   }
   if (pid_ == 0) {
