@@ -142,15 +142,12 @@ struct SignalKeyCase {
   int signalNumber;
 };
 
-class PromptSignalKeyE2e : public ::testing::TestWithParam<std::tuple<SignalKeyCase, bool>> {};
+class PromptSignalKeyE2e : public E2eCaseTest<std::tuple<SignalKeyCase, bool>> {};
 
 TEST_P(PromptSignalKeyE2e, EndsTheProgramBySignalWithNothingWritten) {
   const auto& [c, inOneBurst] = GetParam();
-  const ScratchFolder folder;
-  const std::string rom = folder.create("rom.smc", romContents());
-  PtySession session({.arguments = {rom}});
-
-  ASSERT_TRUE(awaitsMenuKey(session));
+  ASSERT_TRUE(startAtTheMenu());
+  PtySession& session = cuepick();
   if (inOneBurst) {
     session.type(std::string("b") + c.key);
   } else {
@@ -164,7 +161,7 @@ TEST_P(PromptSignalKeyE2e, EndsTheProgramBySignalWithNothingWritten) {
   EXPECT_FALSE(status->exited);
   EXPECT_EQ(status->signal, c.signalNumber);
   EXPECT_TRUE(sameTerminalSettings(session.terminalSettings(), session.initialTerminalSettings()));
-  EXPECT_TRUE(sameBytes(readFile(rom), romContents()));
+  EXPECT_TRUE(romHolds());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -177,12 +174,12 @@ INSTANTIATE_TEST_SUITE_P(
              (std::get<1>(info.param) ? "_in_one_burst" : "_at_the_prompt");
     });
 
+class MenuBurstE2e : public E2eTest {};
+
 // Signal characters sent at machine speed after a key: every one is a key.
-TEST(MenuBurstE2e, SignalCharactersBetweenKeysAreKeysAndTheProgramLives) {
-  const ScratchFolder folder;
-  const std::string rom = folder.create("rom.smc", romContents());
-  PtySession session({.arguments = {rom}});
-  ASSERT_TRUE(awaitsMenuKey(session));
+TEST_F(MenuBurstE2e, SignalCharactersBetweenKeysAreKeysAndTheProgramLives) {
+  ASSERT_TRUE(startAtTheMenu());
+  PtySession& session = cuepick();
 
   constexpr std::size_t kPairs = 500;
   const std::size_t from = session.transcript().size();
@@ -199,7 +196,7 @@ TEST(MenuBurstE2e, SignalCharactersBetweenKeysAreKeysAndTheProgramLives) {
   EXPECT_EQ(complaints, 2 * kPairs);
   EXPECT_FALSE(session.waitForExit(0ms)) << "the program ended";
   ASSERT_TRUE(quitWithZ(session));
-  EXPECT_TRUE(sameBytes(readFile(rom), romContents()));
+  EXPECT_TRUE(romHolds());
 }
 
 TEST(BackgroundJobE2e, StopsAtItsFirstTerminalChangeAndSigtermThenSigcontEndsIt) {
