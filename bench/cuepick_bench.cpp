@@ -4,9 +4,10 @@
 // start-up against `true`, an empty against a 4 GiB sparse ROM image, the
 // system calls on the ROM image's descriptor and the peak resident memory.
 //
-// The exact figures (system calls, memory) are checked against their targets;
-// with --short only those are measured, for CI. The times are reported with
-// their targets but never fail the run: these machines are noisy.
+// The exact figures (system calls, memory) are checked against their targets
+// and a miss fails the run; with --short only those are measured, for CI. The
+// times are reported with their targets but never fail the run: these
+// machines are noisy. A figure shown for comparison has no target.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -37,6 +38,9 @@
 #include <string_view>
 #include <vector>
 
+#include "dialogue.hpp"
+#include "music_slots.hpp"
+
 extern char** environ;
 
 namespace {
@@ -44,12 +48,23 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Micros = std::chrono::duration<double, std::micro>;
 
-constexpr std::string_view kMenuEnd = "Z) QUIT PROGRAM\r\n\r\n";
-constexpr std::string_view kPrompt = "Enter the hex number of the music you want.\r\n";
+using cuepick::dialogue::kMenuText;
+using cuepick::dialogue::kPromptText;
+using cuepick::dialogue::kQuitText;
+constexpr const auto& kSlots = cuepick::kMusicSlots;
 constexpr std::string_view kClear = "\x1b[H\x1b[2J";
-constexpr std::string_view kQuitText = "Press any key to quit.";
-constexpr std::array<std::pair<char, std::uint32_t>, 5> kSlots{
-    {{'a', 318923}, {'b', 62713}, {'c', 319022}, {'d', 127562}, {'e', 129788}}};
+
+// A text as the terminal shows it: each \n as \r\n.
+std::string onTerminal(std::string_view text) {
+  std::string shown;
+  for (const char c : text) {
+    shown += c == '\n' ? "\r\n" : std::string(1, c);
+  }
+  return shown;
+}
+const std::string kMenuOnTerminal = onTerminal(kMenuText);
+const std::string kPromptOnTerminal = onTerminal(kPromptText);
+
 constexpr auto kWaitLimit = std::chrono::seconds(10);
 
 [[noreturn]] void fail(const std::string& what) {
@@ -220,17 +235,17 @@ SessionTimes runSession(const std::vector<std::string>& argv, const std::string&
   const auto start = Clock::now();
   {
     PtySession session(argv);
-    session.waitFor(kMenuEnd);
+    session.waitFor(kMenuOnTerminal);
     for (std::size_t i = 0; i < patches; ++i) {
-      const auto& [letter, offset] = kSlots[i % kSlots.size()];
+      const auto& [letter, label, offset] = kSlots[i % kSlots.size()];
       const std::uint8_t value = valueOfPatch(i);
       session.type(std::string_view(&letter, 1));
-      session.waitFor(kPrompt);
+      session.waitFor(kPromptOnTerminal);
 
       const auto enter = Clock::now();
       session.type(hexByte(value) + "\r");
       session.waitFor(kClear);
-      session.waitFor(kMenuEnd);
+      session.waitFor(kMenuOnTerminal);
       const int inFile = readByteAt(check, offset);
       const auto drawn = Clock::now();
 
@@ -272,7 +287,7 @@ double median(std::vector<double> values) {
 double ddMicros(const std::string& rom, std::size_t patches) {
   const auto start = Clock::now();
   for (std::size_t i = 0; i < patches; ++i) {
-    const auto& [letter, offset] = kSlots[i % kSlots.size()];
+    const std::uint32_t offset = kSlots[i % kSlots.size()].offset;
     const std::uint8_t value = valueOfPatch(i);
     std::array<int, 2> pipeEnds{};
     if (pipe2(pipeEnds.data(), O_CLOEXEC) != 0 || write(pipeEnds[1], &value, 1) != 1) {
@@ -309,7 +324,7 @@ double ddMicros(const std::string& rom, std::size_t patches) {
   const double total = Micros(Clock::now() - start).count();
   const int check = open(rom.c_str(), O_RDONLY | O_CLOEXEC);
   for (std::size_t i = patches >= kSlots.size() ? patches - kSlots.size() : 0; i < patches; ++i) {
-    if (readByteAt(check, kSlots[i % kSlots.size()].second) != valueOfPatch(i)) {
+    if (readByteAt(check, kSlots[i % kSlots.size()].offset) != valueOfPatch(i)) {
       fail("dd did not leave the expected bytes");
     }
   }
@@ -343,7 +358,7 @@ StartTimes startTimes(const std::string& cuepick, const std::string& rom, int ru
     {
       const auto start = Clock::now();
       PtySession session({cuepick, rom});
-      session.waitFor(kMenuEnd);
+      session.waitFor(kMenuOnTerminal);
       cuepickRuns.push_back(Micros(Clock::now() - start).count());
       session.hangUp();
     }
@@ -416,7 +431,7 @@ StartTimes startTimesWithoutTerminal(const std::string& cuepick, const std::stri
   const std::string truePath = trueProgram();
   for (int i = 0; i < runs; ++i) {
     trueRuns.push_back(spawnMicros({truePath}, ""));
-    cuepickRuns.push_back(spawnMicros({cuepick, rom}, "Z) QUIT PROGRAM\n\n"));
+    cuepickRuns.push_back(spawnMicros({cuepick, rom}, kMenuText));
   }
   return {median(cuepickRuns), median(trueRuns)};
 }
@@ -544,9 +559,8 @@ int idleDialogue(const char* scratchPath) {
     return status;
   };
   // As cuepick writes them: the terminal turns each \n into \r\n.
-  const std::string menu = std::string(182, '.') + "Z) QUIT PROGRAM\n\n";
-  const std::string prompt =
-      std::string(kClear) + "\nEnter the hex number of the music you want.\n";
+  const std::string menu(kMenuText);
+  const std::string prompt = std::string(kClear) + std::string(kPromptText);
   const std::string cleared = std::string(kClear) + menu;
   std::string_view next = menu;
   for (;;) {
@@ -558,8 +572,7 @@ int idleDialogue(const char* scratchPath) {
       return finish(1);
     }
     if (key == 'z') {
-      static constexpr std::string_view kQuit = "Press any key to quit.";
-      static_cast<void>(write(STDOUT_FILENO, kQuit.data(), kQuit.size()));
+      static_cast<void>(write(STDOUT_FILENO, kQuitText.data(), kQuitText.size()));
       static_cast<void>(read(STDIN_FILENO, &key, 1));
       return finish(0);
     }
@@ -617,17 +630,230 @@ Options parseOptions(int argc, char** argv) {
   return options;
 }
 
-// One line of the report: the figure, its target, and whether it meets it.
-void report(const std::string& what, const std::string& figure, const std::string& target,
-            bool met) {
-  std::printf("%-38s %-58s %-18s %s\n", what.c_str(), figure.c_str(), target.c_str(),
-              met ? "ok" : "MISSED");
-}
-
 std::string fixed(double value, int decimals) {
   std::array<char, 64> text{};
   std::snprintf(text.data(), text.size(), "%.*f", decimals, value);
   return text.data();
+}
+
+// One line of the report.
+struct Row {
+  std::string measure;
+  std::string figure;
+  std::string target;       // empty for a figure shown for comparison only
+  std::optional<bool> met;  // nothing without a target
+  bool exact = false;       // a system call count or memory: a miss fails the run
+};
+
+// Everything the rows are measured on.
+struct Bench {
+  const Options& options;
+  std::filesystem::path scratch;
+  std::string rom;   // a ROM image of a usual size
+  std::string self;  // this program, which also plays the floor's dialogue
+
+  std::vector<std::string> idleDialogue() const {
+    return {self, "--idle-dialogue", (scratch / "idle.bin").string()};
+  }
+};
+
+// What the rows of the patch session share: cuepick's session, the floor's
+// and the same patches done with dd.
+struct PatchRuns {
+  SessionTimes cuepick;
+  SessionTimes floor;
+  double ddMicros = 0;
+};
+
+PatchRuns patchRuns(const Bench& bench) {
+  PatchRuns runs;
+  runs.cuepick = runSession({bench.options.cuepick, bench.rom}, bench.rom, bench.options.patches);
+  runs.floor = runSession(bench.idleDialogue(), bench.rom, bench.options.patches, false);
+  const std::string ddRom = (bench.scratch / "dd.smc").string();
+  makeRom(ddRom, 4 << 20);
+  runs.ddMicros = ddMicros(ddRom, bench.options.patches);
+  return runs;
+}
+
+// Each patch waits for its byte to reach the disk, which costs what the disk
+// takes: the targets are what cuepick adds to the floor that syncs too.
+Row turnaroundRow(const PatchRuns& runs) {
+  const double med = median(runs.cuepick.turnaroundMicros);
+  const double p99 = percentile(runs.cuepick.turnaroundMicros, 0.99);
+  const double floorMed = median(runs.floor.turnaroundMicros);
+  const double floorP99 = percentile(runs.floor.turnaroundMicros, 0.99);
+  return {"per-patch turnaround, 4 MiB ROM",
+          "median " + fixed(med, 0) + " us, p99 " + fixed(p99, 0) + " us", "floor+200 us, 1 ms",
+          med <= floorMed + 200 && p99 <= floorP99 + 1000};
+}
+
+// Against the floor in alternated rounds, so a slow spell of the machine hits
+// both alike.
+Row floorRow(const Bench& bench, const PatchRuns& runs) {
+  std::vector<double> cuepickRounds;
+  std::vector<double> floorRounds;
+  for (int round = 0; round < 4; ++round) {
+    const auto c =
+        runSession({bench.options.cuepick, bench.rom}, bench.rom, bench.options.patches / 4);
+    const auto f = runSession(bench.idleDialogue(), bench.rom, bench.options.patches / 4, false);
+    cuepickRounds.insert(cuepickRounds.end(), c.turnaroundMicros.begin(), c.turnaroundMicros.end());
+    floorRounds.insert(floorRounds.end(), f.turnaroundMicros.begin(), f.turnaroundMicros.end());
+  }
+  const double ratio = median(cuepickRounds) / median(floorRounds);
+  return {"  floor: the dialogue, a byte synced",
+          "median " + fixed(median(runs.floor.turnaroundMicros), 0) + " us, p99 " +
+              fixed(percentile(runs.floor.turnaroundMicros, 0.99), 0) +
+              " us; alternated: cuepick " + fixed(ratio, 2) + "x",
+          "<= 1.2", ratio <= 1.2};
+}
+
+// For comparison: a dd run per patch costs a process start each, which no
+// dialogue through a terminal can match.
+Row ddRow(const PatchRuns& runs, std::size_t patches) {
+  double total = 0;
+  for (const double micros : runs.cuepick.turnaroundMicros) {
+    total += micros;
+  }
+  return {std::to_string(patches) + " patches (Enter to menu) vs dd",
+          fixed(total / 1000, 1) + " ms vs " + fixed(runs.ddMicros / 1000, 1) + " ms, ratio " +
+              fixed(total / runs.ddMicros, 3),
+          "", std::nullopt};
+}
+
+Row wholeSessionRow(const PatchRuns& runs) {
+  return {"  whole session (keys, prompts) vs dd",
+          fixed(runs.cuepick.wholeSessionMicros / 1000, 1) + " ms, ratio " +
+              fixed(runs.cuepick.wholeSessionMicros / runs.ddMicros, 3) + "; floor " +
+              fixed(runs.floor.wholeSessionMicros / runs.ddMicros, 3),
+          "", std::nullopt};
+}
+
+Row startRow(const Bench& bench) {
+  const StartTimes start = startTimes(bench.options.cuepick, bench.rom, bench.options.startRuns);
+  const double ratio = start.cuepickMicros / start.trueMicros;
+  return {"start to first menu vs `true`, pty",
+          fixed(start.cuepickMicros, 0) + " us vs " + fixed(start.trueMicros, 0) + " us, ratio " +
+              fixed(ratio, 2),
+          "<= 1.1", ratio <= 1.1};
+}
+
+// Without the cost of a new terminal, which both pay in startRow.
+Row startWithoutTerminalRow(const Bench& bench) {
+  const StartTimes start =
+      startTimesWithoutTerminal(bench.options.cuepick, bench.rom, bench.options.startRuns);
+  const double ratio = start.cuepickMicros / start.trueMicros;
+  return {"  the same, no terminal, output a pipe",
+          fixed(start.cuepickMicros, 0) + " us vs " + fixed(start.trueMicros, 0) + " us, ratio " +
+              fixed(ratio, 2),
+          "<= 1.1", ratio <= 1.1};
+}
+
+// Alternated halves, so a slow spell of the machine hits both.
+Row romSizeRow(const Bench& bench) {
+  const std::string emptyRom = (bench.scratch / "empty.smc").string();
+  const std::string hugeRom = (bench.scratch / "huge.smc").string();
+  makeRom(emptyRom, 0);
+  makeRom(hugeRom, off_t{4} << 30);
+  std::vector<double> empty;
+  std::vector<double> huge;
+  for (int round = 0; round < 2; ++round) {
+    const auto e =
+        runSession({bench.options.cuepick, emptyRom}, emptyRom, bench.options.patches / 2);
+    const auto h = runSession({bench.options.cuepick, hugeRom}, hugeRom, bench.options.patches / 2);
+    empty.insert(empty.end(), e.turnaroundMicros.begin(), e.turnaroundMicros.end());
+    huge.insert(huge.end(), h.turnaroundMicros.begin(), h.turnaroundMicros.end());
+  }
+  const double ratio = median(huge) / median(empty);
+  return {"empty vs 4 GiB sparse ROM",
+          "median " + fixed(median(empty), 0) + " us vs " + fixed(median(huge), 0) + " us, ratio " +
+              fixed(ratio, 3),
+          "<= 1.05", ratio <= 1.05};
+}
+
+// The system calls of a session under strace; nothing without strace.
+std::optional<RomCalls> tracedCalls(const Bench& bench) {
+  const auto strace = findProgram("strace", {"/usr/bin/strace", "/bin/strace"});
+  if (!strace) {
+    return std::nullopt;
+  }
+  const std::string trace = (bench.scratch / "trace").string();
+  runSession({*strace, "-f", "-qq", "-o", trace, bench.options.cuepick, bench.rom}, bench.rom,
+             bench.options.patches);
+  return romCallsFromTrace(readFile(trace), bench.rom);
+}
+
+Row romCallsRow(const std::optional<RomCalls>& calls, std::size_t patches) {
+  Row row{"system calls on the ROM per patch", "strace is not installed",
+          "1 write, 1 sync, 0 reads", false, true};
+  if (calls) {
+    const double n = static_cast<double>(patches);
+    row.figure = fixed(calls->writes / n, 2) + " writes, " + fixed(calls->syncs / n, 2) +
+                 " syncs, " + fixed(calls->reads / n, 2) + " reads, " +
+                 fixed(calls->others / n, 2) + " other (" + calls->names + ")";
+    row.met = calls->writes == patches && calls->syncs == patches && calls->reads == 0 &&
+              calls->others == 0;
+  }
+  return row;
+}
+
+Row allCallsRow(const std::optional<RomCalls>& calls, std::size_t patches) {
+  return {"system calls per patch, in all",
+          calls ? fixed(static_cast<double>(calls->all) / static_cast<double>(patches), 1) +
+                      " (menu, prompt, keys)"
+                : "strace is not installed",
+          "", std::nullopt};
+}
+
+Row memoryRow(const Bench& bench) {
+  Row row{"peak resident memory", "/usr/bin/time is not installed", "<= 4 MiB", false, true};
+  const auto timeProgram = findProgram("time", {"/usr/bin/time"});
+  if (!timeProgram) {
+    return row;
+  }
+  const std::string usage = (bench.scratch / "usage").string();
+  runSession({*timeProgram, "-v", "-o", usage, bench.options.cuepick, bench.rom}, bench.rom,
+             bench.options.patches);
+  std::smatch match;
+  const std::string text = readFile(usage);
+  const std::regex rssLine("Maximum resident set size \\(kbytes\\): (\\d+)");
+  if (!std::regex_search(text, match, rssLine)) {
+    fail("no peak resident set size in the output of " + *timeProgram);
+  }
+  const double kib = std::stod(match[1]);
+  row.figure = fixed(kib / 1024, 2) + " MiB (" + match[1].str() + " KiB)";
+  row.met = kib <= 4096;
+  return row;
+}
+
+// The rows in columns as wide as their widest entry; the verdict only where
+// there is a target.
+void printTable(const std::vector<Row>& rows) {
+  const Row heading{"measure", "figure", "target", std::nullopt};
+  std::size_t measureWidth = heading.measure.size();
+  std::size_t figureWidth = heading.figure.size();
+  std::size_t targetWidth = heading.target.size();
+  for (const Row& row : rows) {
+    measureWidth = std::max(measureWidth, row.measure.size());
+    figureWidth = std::max(figureWidth, row.figure.size());
+    targetWidth = std::max(targetWidth, row.target.size());
+  }
+  const auto print = [&](const Row& row, std::string_view verdict) {
+    std::string line = row.measure;
+    line.resize(measureWidth + 2, ' ');
+    line += row.figure;
+    line.resize(measureWidth + 2 + figureWidth + 2, ' ');
+    line += row.target;
+    if (!verdict.empty()) {
+      line.resize(measureWidth + 2 + figureWidth + 2 + targetWidth + 2, ' ');
+      line += verdict;
+    }
+    line.erase(line.find_last_not_of(' ') + 1);
+    std::printf("%s\n", line.c_str());
+  };
+  print(heading, "");
+  for (const Row& row : rows) {
+    print(row, !row.met ? "" : *row.met ? "ok" : "MISSED");
+  }
 }
 
 int run(const Options& options) {
@@ -645,146 +871,45 @@ int run(const Options& options) {
     }
   } cleanup{scratch};
 
-  const std::string romPath = (scratch / "rom.smc").string();  // a ROM of a usual size
-  const std::string emptyRom = (scratch / "empty.smc").string();
-  const std::string hugeRom = (scratch / "huge.smc").string();
-  const std::string ddRom = (scratch / "dd.smc").string();
-  makeRom(romPath, 4 << 20);
+  const Bench bench{options, scratch, (scratch / "rom.smc").string(),
+                    std::filesystem::read_symlink("/proc/self/exe").string()};
+  makeRom(bench.rom, 4 << 20);
 
   std::printf("cuepick benchmark: %s, %zu patches per session%s\n\n", options.cuepick.c_str(),
               options.patches, options.shortMode ? " (short mode: exact figures only)" : "");
-  std::printf("%-38s %-58s %-18s %s\n", "measure", "figure", "target", "");
-  bool exactMet = true;
-
+  std::vector<Row> rows;
   if (!options.shortMode) {
-    const SessionTimes session = runSession({options.cuepick, romPath}, romPath, options.patches);
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const SessionTimes idle = runSession({self, "--idle-dialogue", (scratch / "idle.bin").string()},
-                                         romPath, options.patches, false);
-    // Each patch waits for its byte to reach the disk, which costs what the
-    // disk takes: the targets are what cuepick adds to the floor that syncs too.
-    const double med = median(session.turnaroundMicros);
-    const double p99 = percentile(session.turnaroundMicros, 0.99);
-    const double idleMed = median(idle.turnaroundMicros);
-    const double idleP99 = percentile(idle.turnaroundMicros, 0.99);
-    report("per-patch turnaround, 4 MiB ROM",
-           "median " + fixed(med, 0) + " us, p99 " + fixed(p99, 0) + " us", "floor+200 us, 1 ms",
-           med <= idleMed + 200 && p99 <= idleP99 + 1000);
-
-    // Against the floor in alternated rounds, so a slow spell of the machine
-    // hits both alike.
-    std::vector<double> cuepickRounds;
-    std::vector<double> idleRounds;
-    for (int round = 0; round < 4; ++round) {
-      const auto c = runSession({options.cuepick, romPath}, romPath, options.patches / 4);
-      const auto i = runSession({self, "--idle-dialogue", (scratch / "idle.bin").string()}, romPath,
-                                options.patches / 4, false);
-      cuepickRounds.insert(cuepickRounds.end(), c.turnaroundMicros.begin(),
-                           c.turnaroundMicros.end());
-      idleRounds.insert(idleRounds.end(), i.turnaroundMicros.begin(), i.turnaroundMicros.end());
-    }
-    const double floorRatio = median(cuepickRounds) / median(idleRounds);
-    report("  floor: the dialogue, a byte synced",
-           "median " + fixed(idleMed, 0) + " us, p99 " + fixed(idleP99, 0) + " us, session " +
-               fixed(idle.wholeSessionMicros / 1000, 1) + " ms; alternated: cuepick " +
-               fixed(floorRatio, 2) + "x",
-           "<= 1.2", floorRatio <= 1.2);
-
-    makeRom(ddRom, 4 << 20);
-    const double dd = ddMicros(ddRom, options.patches);
-    double turnaroundTotal = 0;
-    for (const double micros : session.turnaroundMicros) {
-      turnaroundTotal += micros;
-    }
-    const double ratio = turnaroundTotal / dd;
-    report(std::to_string(options.patches) + " patches (Enter to menu) vs dd",
-           fixed(turnaroundTotal / 1000, 1) + " ms vs " + fixed(dd / 1000, 1) + " ms, ratio " +
-               fixed(ratio, 3),
-           "<= 0.1", ratio <= 0.1);
-    const double sessionRatio = session.wholeSessionMicros / dd;
-    report("  whole session (keys, prompts) vs dd",
-           fixed(session.wholeSessionMicros / 1000, 1) + " ms vs " + fixed(dd / 1000, 1) +
-               " ms, ratio " + fixed(sessionRatio, 3) + "; floor " +
-               fixed(idle.wholeSessionMicros / dd, 3),
-           "", true);
-
-    const StartTimes start = startTimes(options.cuepick, romPath, options.startRuns);
-    const double startRatio = start.cuepickMicros / start.trueMicros;
-    report("start to first menu vs `true`, pty",
-           fixed(start.cuepickMicros, 0) + " us vs " + fixed(start.trueMicros, 0) + " us, ratio " +
-               fixed(startRatio, 2),
-           "<= 1.1", startRatio <= 1.1);
-    // Without the cost of a new terminal, which both pay above.
-    const StartTimes bare = startTimesWithoutTerminal(options.cuepick, romPath, options.startRuns);
-    const double bareRatio = bare.cuepickMicros / bare.trueMicros;
-    report("  the same, no terminal, output a pipe",
-           fixed(bare.cuepickMicros, 0) + " us vs " + fixed(bare.trueMicros, 0) + " us, ratio " +
-               fixed(bareRatio, 2),
-           "<= 1.1", bareRatio <= 1.1);
-
-    makeRom(emptyRom, 0);
-    makeRom(hugeRom, off_t{4} << 30);
-    // Alternated halves, so a slow spell of the machine hits both.
-    std::vector<double> empty;
-    std::vector<double> huge;
-    for (int round = 0; round < 2; ++round) {
-      const auto e = runSession({options.cuepick, emptyRom}, emptyRom, options.patches / 2);
-      const auto h = runSession({options.cuepick, hugeRom}, hugeRom, options.patches / 2);
-      empty.insert(empty.end(), e.turnaroundMicros.begin(), e.turnaroundMicros.end());
-      huge.insert(huge.end(), h.turnaroundMicros.begin(), h.turnaroundMicros.end());
-    }
-    const double sizeRatio = median(huge) / median(empty);
-    report("empty vs 4 GiB sparse ROM",
-           "median " + fixed(median(empty), 0) + " us vs " + fixed(median(huge), 0) +
-               " us, ratio " + fixed(sizeRatio, 3),
-           "<= 1.05", sizeRatio <= 1.05);
+    const PatchRuns runs = patchRuns(bench);
+    rows.push_back(turnaroundRow(runs));
+    rows.push_back(floorRow(bench, runs));
+    rows.push_back(ddRow(runs, options.patches));
+    rows.push_back(wholeSessionRow(runs));
+    rows.push_back(startRow(bench));
+    rows.push_back(startWithoutTerminalRow(bench));
+    rows.push_back(romSizeRow(bench));
   }
+  const std::optional<RomCalls> calls = tracedCalls(bench);
+  rows.push_back(romCallsRow(calls, options.patches));
+  rows.push_back(allCallsRow(calls, options.patches));
+  rows.push_back(memoryRow(bench));
+  printTable(rows);
 
-  if (const auto strace = findProgram("strace", {"/usr/bin/strace", "/bin/strace"})) {
-    const std::string trace = (scratch / "trace").string();
-    runSession({*strace, "-f", "-qq", "-o", trace, options.cuepick, romPath}, romPath,
-               options.patches);
-    const RomCalls calls = romCallsFromTrace(readFile(trace), romPath);
-    const double n = static_cast<double>(options.patches);
-    const bool met = calls.writes == options.patches && calls.syncs == options.patches &&
-                     calls.reads == 0 && calls.others == 0;
-    exactMet = exactMet && met;
-    report("system calls on the ROM per patch",
-           fixed(calls.writes / n, 2) + " writes, " + fixed(calls.syncs / n, 2) + " syncs, " +
-               fixed(calls.reads / n, 2) + " reads, " + fixed(calls.others / n, 2) + " other (" +
-               calls.names + ")",
-           "1 write, 1 sync, 0 reads", met);
-    report("system calls per patch, in all", fixed(calls.all / n, 1) + " (menu, prompt, keys)", "",
-           true);
-  } else {
-    exactMet = false;
-    report("system calls on the ROM per patch", "strace is not installed",
-           "1 write, 1 sync, 0 reads", false);
-  }
-
-  if (const auto timeProgram = findProgram("time", {"/usr/bin/time"})) {
-    const std::string usage = (scratch / "usage").string();
-    runSession({*timeProgram, "-v", "-o", usage, options.cuepick, romPath}, romPath,
-               options.patches);
-    std::smatch match;
-    const std::string text = readFile(usage);
-    const std::regex rssLine("Maximum resident set size \\(kbytes\\): (\\d+)");
-    if (!std::regex_search(text, match, rssLine)) {
-      fail("no peak resident set size in the output of " + *timeProgram);
+  std::vector<std::string> missed;
+  for (const Row& row : rows) {
+    if (row.exact && row.met == false) {
+      missed.push_back(row.measure);
     }
-    const double kib = std::stod(match[1]);
-    const bool met = kib <= 4096;
-    exactMet = exactMet && met;
-    report("peak resident memory", fixed(kib / 1024, 2) + " MiB (" + match[1].str() + " KiB)",
-           "<= 4 MiB", met);
-  } else {
-    exactMet = false;
-    report("peak resident memory", "/usr/bin/time is not installed", "<= 4 MiB", false);
   }
-
-  std::printf("\n%s\n", exactMet ? "The exact figures meet their targets."
-                                 : "An exact figure misses its target.");
-  return exactMet ? 0 : 1;
+  if (missed.empty()) {
+    std::printf("\nThe exact figures meet their targets; the times never fail the run.\n");
+    return 0;
+  }
+  std::printf("\nAn exact figure misses its target:");
+  for (const std::string& measure : missed) {
+    std::printf(" %s.", measure.c_str());
+  }
+  std::printf("\n");
+  return 1;
 }
 
 }  // namespace

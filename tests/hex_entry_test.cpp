@@ -56,7 +56,8 @@ TEST(DecodeHexEntry, CombinesHighAndLowDigitModulo256) {
 }
 
 TEST(DecodeHexEntry, HighBytesCountWithTheirOwnCode) {
-  EXPECT_EQ(decodeHexEntry(0xFF, 0xFF), (0xFF * 16 + 0xFF) % 256);
+  // 0xFF first keeps 0xF as the high digit; 0xFF second adds 0xFF: 0x1EF.
+  EXPECT_EQ(decodeHexEntry(0xFF, 0xFF), 0xEF);
   EXPECT_EQ(decodeHexEntry('1', 0x80), 0x90);
 }
 

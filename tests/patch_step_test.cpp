@@ -64,20 +64,21 @@ TEST(PatchSlot, RestOfTheLineWaitsForTheNextPatch) {
   EXPECT_EQ(rom.writes, (std::vector<MemoryRomImage::Write>{{318923, 0x1A}, {319022, 0x2B}}));
 }
 
-TEST(PatchSlot, SameSlotTwiceKeepsTheSecondValue) {
+TEST(PatchSlot, SameSlotTwiceWritesBothEntriesInTheirOrder) {
   ScriptedConsole console({}, "11\n22\n");
   MemoryRomImage rom;
   patchSlot(console, rom, 62713);
   patchSlot(console, rom, 62713);
-  EXPECT_EQ(rom.bytes[62713], 0x22);
+  EXPECT_EQ(rom.writes, (std::vector<MemoryRomImage::Write>{{62713, 0x11}, {62713, 0x22}}));
 }
 
-TEST(PatchSlot, WritePastTheEndGrowsTheImageByOneByte) {
+// The image's size is the file's business: an offset past its end is
+// written all the same (the file grows; see the platform tests).
+TEST(PatchSlot, OffsetPastTheEndOfTheImageIsStillWritten) {
   ScriptedConsole console({}, "55");
   MemoryRomImage rom(1000);
-  patchSlot(console, rom, 318923);
-  EXPECT_EQ(rom.bytes.size(), 318924U);
-  EXPECT_EQ(rom.bytes.back(), 0x55);
+  EXPECT_EQ(patchSlot(console, rom, 318923), PatchOutcome::Written);
+  EXPECT_EQ(rom.writes, (std::vector<MemoryRomImage::Write>{{318923, 0x55}}));
 }
 
 TEST(PatchSlot, EndOfInputWritesNothingAndSaysSo) {

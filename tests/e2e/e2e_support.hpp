@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "dialogue.hpp"
 #include "pty_session.hpp"
@@ -61,6 +62,17 @@ inline std::string withByte(std::string contents, std::uint32_t offset, std::uin
   }
   contents[offset] = static_cast<char>(value);
   return contents;
+}
+
+// How often `what` appears in `text` past its first `from` bytes, matches
+// not overlapping.
+inline std::size_t occurrences(std::string_view text, std::string_view what, std::size_t from = 0) {
+  std::size_t found = 0;
+  for (std::size_t at = text.find(what, from); at != std::string_view::npos;
+       at = text.find(what, at + what.size())) {
+    ++found;
+  }
+  return found;
 }
 
 inline std::string readFile(const std::string& path) {
@@ -219,5 +231,50 @@ inline ::testing::AssertionResult quitWithZ(PtySession& session, char letter = '
   }
   return ended;
 }
+
+// Bytes a test expects changed in the ROM image: offset and new value.
+using ByteChanges = std::initializer_list<std::pair<std::uint32_t, std::uint8_t>>;
+
+// The setup most end-to-end tests share: a ROM image in a scratch folder,
+// cuepick started on it and the menu awaited; at the end, the image's bytes
+// against what the test expects. Parameterised tests derive from
+// E2eCaseTest<Case>.
+class E2eTest : public ::testing::Test {
+ protected:
+  // Starts cuepick with the image's path, then `options.arguments`, as its
+  // arguments, and waits for the menu to await a key.
+  ::testing::AssertionResult startAtTheMenu(SessionOptions options = {}) {
+    return awaitsMenuKey(start(std::move(options)));
+  }
+  // The same without waiting for anything.
+  PtySession& start(SessionOptions options = {}) {
+    options.arguments.insert(options.arguments.begin(), rom_);
+    session_.emplace(std::move(options));
+    return *session_;
+  }
+
+  PtySession& cuepick() { return *session_; }
+  const ScratchFolder& folder() const { return folder_; }
+  const std::string& rom() const { return rom_; }
+
+  // The image holds its bytes from the start with `changes` made, and no
+  // other byte changed.
+  ::testing::AssertionResult romHolds(ByteChanges changes = {}) const {
+    std::string expected = contents_;
+    for (const auto& [offset, value] : changes) {
+      expected = withByte(std::move(expected), offset, value);
+    }
+    return sameBytes(readFile(rom_), expected);
+  }
+
+ private:
+  const ScratchFolder folder_;
+  const std::string contents_ = romContents();
+  const std::string rom_ = folder_.create("rom.smc", contents_);
+  std::optional<PtySession> session_;  // ends before the folder goes
+};
+
+template <typename Case>
+class E2eCaseTest : public E2eTest, public ::testing::WithParamInterface<Case> {};
 
 }  // namespace cuepick::e2e

@@ -9,12 +9,11 @@
 namespace cuepick::e2e {
 namespace {
 
-TEST(EntryE2e, TwoTokensOnOneLineFeedTwoSlotsWithoutANewLine) {
-  const ScratchFolder folder;
-  const std::string rom = folder.create("rom.smc", romContents());
-  PtySession session({.arguments = {rom}});
+class EntryE2e : public E2eTest {};
 
-  ASSERT_TRUE(awaitsMenuKey(session));
+TEST_F(EntryE2e, TwoTokensOnOneLineFeedTwoSlotsWithoutANewLine) {
+  ASSERT_TRUE(startAtTheMenu());
+  PtySession& session = cuepick();
   ASSERT_TRUE(patch(session, 'c', "1A 2B\r"));
   ASSERT_TRUE(session.waitForKeyMode());
   // Nothing more is typed: the prompt of A takes the pending 2B at once.
@@ -24,19 +23,15 @@ TEST(EntryE2e, TwoTokensOnOneLineFeedTwoSlotsWithoutANewLine) {
   EXPECT_NE(session.transcript().find(kPromptLine, from), std::string::npos);
   EXPECT_EQ(session.screen().text(), kMenuOnScreen);
   ASSERT_TRUE(quitWithZ(session));
-  EXPECT_TRUE(
-      sameBytes(readFile(rom), withByte(withByte(romContents(), kSlotC, 0x1A), kSlotA, 0x2B)));
+  EXPECT_TRUE(romHolds({{kSlotC, 0x1A}, {kSlotA, 0x2B}}));
 }
 
-TEST(EntryE2e, EmptyAndBlankLinesKeepThePromptWaiting) {
-  const ScratchFolder folder;
-  const std::string rom = folder.create("rom.smc", romContents());
-  PtySession session({.arguments = {rom}});
-
-  ASSERT_TRUE(awaitsMenuKey(session));
+TEST_F(EntryE2e, EmptyAndBlankLinesKeepThePromptWaiting) {
+  ASSERT_TRUE(startAtTheMenu());
+  PtySession& session = cuepick();
   ASSERT_TRUE(patch(session, 'd', "\r \t \r\r5a\r"));
   ASSERT_TRUE(quitWithZ(session));
-  EXPECT_TRUE(sameBytes(readFile(rom), withByte(romContents(), kSlotD, 0x5A)));
+  EXPECT_TRUE(romHolds({{kSlotD, 0x5A}}));
   EXPECT_EQ(session.transcript().find(kUnrecognized), std::string::npos);
   EXPECT_EQ(session.transcript().find(kNoEntry), std::string::npos);
 }
@@ -94,21 +89,19 @@ INSTANTIATE_TEST_SUITE_P(
                                     withByte(withByte(romContents(), kSlotC, 0x1F), kSlotB, 0x2E)}),
     byCaseName);
 
-TEST(StandardInputFileE2e, KeysComeFromTheTerminalAndEntriesFromTheFile) {
-  const ScratchFolder folder;
-  const std::string rom = folder.create("rom.smc", romContents());
-  const std::string input = folder.create("entries.txt", "1f 7\n");
-  PtySession session({.arguments = {rom}, .standardInputFile = input});
+class StandardInputFileE2e : public E2eTest {};
 
-  ASSERT_TRUE(awaitsMenuKey(session));
+TEST_F(StandardInputFileE2e, KeysComeFromTheTerminalAndEntriesFromTheFile) {
+  const std::string input = folder().create("entries.txt", "1f 7\n");
+  ASSERT_TRUE(startAtTheMenu({.input = FromFile{input}}));
+  PtySession& session = cuepick();
   ASSERT_TRUE(pressKey(session, "c"));
   ASSERT_TRUE(pressKey(session, "A"));
   // The file is used up: the third slot gets nothing.
   ASSERT_TRUE(pressKey(session, "b"));
   EXPECT_EQ(session.screen().text(), std::string(kNoEntry) + "\n" + kMenuOnScreen);
   ASSERT_TRUE(quitWithZ(session));
-  EXPECT_TRUE(
-      sameBytes(readFile(rom), withByte(withByte(romContents(), kSlotC, 0x1F), kSlotA, 0x70)));
+  EXPECT_TRUE(romHolds({{kSlotC, 0x1F}, {kSlotA, 0x70}}));
 }
 
 struct FileEntryCase {
@@ -121,20 +114,17 @@ struct FileEntryCase {
   }
 };
 
-class FileEntryE2e : public ::testing::TestWithParam<FileEntryCase> {};
+class FileEntryE2e : public E2eCaseTest<FileEntryCase> {};
 
 TEST_P(FileEntryE2e, TokenFromStandardInputGivesItsByte) {
   const FileEntryCase& c = GetParam();
-  const ScratchFolder folder;
-  const std::string rom = folder.create("rom.smc", romContents());
-  const std::string input = folder.create("entry.bin", c.input);
-  PtySession session({.arguments = {rom}, .standardInputFile = input});
-
-  ASSERT_TRUE(awaitsMenuKey(session));
+  const std::string input = folder().create("entry.bin", c.input);
+  ASSERT_TRUE(startAtTheMenu({.input = FromFile{input}}));
+  PtySession& session = cuepick();
   ASSERT_TRUE(pressKey(session, "c"));
   EXPECT_EQ(session.screen().text(), kMenuOnScreen);
   ASSERT_TRUE(quitWithZ(session));
-  EXPECT_TRUE(sameBytes(readFile(rom), withByte(romContents(), kSlotC, c.music)));
+  EXPECT_TRUE(romHolds({{kSlotC, c.music}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -170,24 +160,20 @@ struct MarkedFileCase {
   std::string input;
 };
 
-class MarkedEntriesFileE2e : public ::testing::TestWithParam<MarkedFileCase> {};
+class MarkedEntriesFileE2e : public E2eCaseTest<MarkedFileCase> {};
 
 // Files written on Windows: a UTF-8 mark (Notepad), UTF-16 with a mark
 // (PowerShell's echo), CR LF line ends.
 TEST_P(MarkedEntriesFileE2e, EntriesAfterAByteOrderMarkGiveTheirBytes) {
-  const ScratchFolder folder;
-  const std::string rom = folder.create("rom.smc", romContents());
-  const std::string input = folder.create("entries.txt", GetParam().input);
-  PtySession session({.arguments = {rom}, .standardInputFile = input});
-
-  ASSERT_TRUE(awaitsMenuKey(session));
+  const std::string input = folder().create("entries.txt", GetParam().input);
+  ASSERT_TRUE(startAtTheMenu({.input = FromFile{input}}));
+  PtySession& session = cuepick();
   ASSERT_TRUE(pressKey(session, "c"));
   ASSERT_TRUE(pressKey(session, "a"));
   ASSERT_TRUE(pressKey(session, "b"));
   EXPECT_EQ(session.screen().text(), std::string(kNoEntry) + "\n" + kMenuOnScreen);
   ASSERT_TRUE(quitWithZ(session));
-  EXPECT_TRUE(
-      sameBytes(readFile(rom), withByte(withByte(romContents(), kSlotC, 0x1F), kSlotA, 0x2B)));
+  EXPECT_TRUE(romHolds({{kSlotC, 0x1F}, {kSlotA, 0x2B}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Marks, MarkedEntriesFileE2e,

@@ -17,12 +17,7 @@ void wait(PtySession& session, std::chrono::milliseconds pause) {
 }
 
 std::size_t complaints(const PtySession& session) {
-  std::size_t found = 0;
-  for (std::size_t at = session.transcript().find(kUnrecognized); at != std::string::npos;
-       at = session.transcript().find(kUnrecognized, at + 1)) {
-    ++found;
-  }
-  return found;
+  return occurrences(session.transcript(), kUnrecognized);
 }
 
 struct SplitKeyCase {
@@ -35,17 +30,14 @@ struct SplitKeyCase {
   }
 };
 
-class SplitKeyE2e : public ::testing::TestWithParam<SplitKeyCase> {};
+class SplitKeyE2e : public E2eCaseTest<SplitKeyCase> {};
 
 // The last byte of the cursor keys is a slot letter: read on its own, it
 // would open the prompt.
 TEST_P(SplitKeyE2e, IsOneUnrecognizedKeyAndOpensNoSlot) {
   const SplitKeyCase& c = GetParam();
-  const ScratchFolder folder;
-  const std::string rom = folder.create("rom.smc", romContents());
-  PtySession session({.arguments = {rom}});
-
-  ASSERT_TRUE(awaitsMenuKey(session));
+  ASSERT_TRUE(startAtTheMenu());
+  PtySession& session = cuepick();
   const std::size_t from = session.transcript().size();
   for (std::size_t i = 0; i < c.pieces.size(); ++i) {
     if (i > 0) {
@@ -58,7 +50,7 @@ TEST_P(SplitKeyE2e, IsOneUnrecognizedKeyAndOpensNoSlot) {
   ASSERT_TRUE(quitWithZ(session));
   EXPECT_EQ(complaints(session), 1U);
   EXPECT_EQ(session.transcript().find(kPromptLine), std::string::npos);
-  EXPECT_TRUE(sameBytes(readFile(rom), romContents()));
+  EXPECT_TRUE(romHolds());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -86,17 +78,14 @@ struct EscThenLetterCase {
   }
 };
 
-class EscThenLetterE2e : public ::testing::TestWithParam<EscThenLetterCase> {};
+class EscThenLetterE2e : public E2eCaseTest<EscThenLetterCase> {};
 
 // Esc by itself is answered within half a second, and a letter typed after
 // it by a person, even quickly, is a key of its own.
 TEST_P(EscThenLetterE2e, EscIsAnsweredAndTheLetterOpensItsSlot) {
   const EscThenLetterCase& c = GetParam();
-  const ScratchFolder folder;
-  const std::string rom = folder.create("rom.smc", romContents());
-  PtySession session({.arguments = {rom}});
-
-  ASSERT_TRUE(awaitsMenuKey(session));
+  ASSERT_TRUE(startAtTheMenu());
+  PtySession& session = cuepick();
   std::size_t from = session.transcript().size();
   const Clock::time_point pressed = Clock::now();
   ASSERT_TRUE(session.type("\x1b"));
@@ -116,7 +105,7 @@ TEST_P(EscThenLetterE2e, EscIsAnsweredAndTheLetterOpensItsSlot) {
   session.type("1f\r");
   ASSERT_TRUE(awaitsMenuKey(session, from));
   ASSERT_TRUE(quitWithZ(session));
-  EXPECT_TRUE(sameBytes(readFile(rom), withByte(romContents(), kSlotC, 0x1F)));
+  EXPECT_TRUE(romHolds({{kSlotC, 0x1F}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Pauses, EscThenLetterE2e,

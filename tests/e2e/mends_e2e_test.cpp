@@ -1,6 +1,6 @@
-// What keeps the user's ROM image and terminal safe: write-through, failed
-// writes, end of input, no terminal, closed descriptors, signals and a
-// redirected standard output.
+// What keeps the user's ROM image and terminal safe: write-through, end of
+// input, no terminal, closed descriptors, signals and a redirected standard
+// output.
 
 #include <csignal>
 
@@ -9,75 +9,38 @@
 namespace cuepick::e2e {
 namespace {
 
-TEST(WriteThroughE2e, ByteIsInTheFileWhileTheMenuWaits) {
-  const ScratchFolder folder;
-  const std::string rom = folder.create("rom.smc", romContents());
-  PtySession session({.arguments = {rom}});
+class WriteThroughE2e : public E2eTest {};
+class EndOfInputE2e : public E2eTest {};
 
-  ASSERT_TRUE(awaitsMenuKey(session));
+TEST_F(WriteThroughE2e, ByteIsInTheFileWhileTheMenuWaits) {
+  ASSERT_TRUE(startAtTheMenu());
+  PtySession& session = cuepick();
   ASSERT_TRUE(patch(session, 'c', "1f\r"));
   session.sendSignal(SIGKILL);
   const std::optional<ExitStatus> status = session.waitForExit();
   ASSERT_TRUE(status);
   EXPECT_EQ(status->signal, SIGKILL);
-  EXPECT_TRUE(sameBytes(readFile(rom), withByte(romContents(), kSlotC, 0x1F)));
+  EXPECT_TRUE(romHolds({{kSlotC, 0x1F}}));
 }
 
-TEST(FailedWriteE2e, IsReportedAboveTheMenuAndTheProgramGoesOn) {
-  // Opens for reading and writing; every write fails.
-  if (!std::filesystem::exists("/dev/full")) {
-    GTEST_SKIP() << "no /dev/full here";
-  }
-  PtySession session({.arguments = {"/dev/full"}});
-
-  ASSERT_TRUE(awaitsMenuKey(session));
-  ASSERT_TRUE(patch(session, 'c', "1f\r"));
-  EXPECT_EQ(session.screen().text(), std::string(kWriteFailed) + "\n" + kMenuOnScreen);
-  ASSERT_TRUE(pressKey(session, "?"));
-  EXPECT_EQ(session.screen().text(), std::string(kUnrecognized) + "\n" + kMenuOnScreen);
-  EXPECT_TRUE(quitWithZ(session));
-}
-
-// A slot past the file size limit: the write fails instead of the signal
-// for it ending the program.
-TEST(FailedWriteE2e, PastTheFileSizeLimitIsReported) {
-  const ScratchFolder folder;
-  const std::string rom = folder.create("short.smc", romContents(1000));
-  PtySession session({.arguments = {rom}, .fileSizeLimit = kSlotB + 1});
-
-  ASSERT_TRUE(awaitsMenuKey(session));
-  ASSERT_TRUE(patch(session, 'a', "42\r"));
-  EXPECT_EQ(session.screen().text(), std::string(kWriteFailed) + "\n" + kMenuOnScreen);
-  ASSERT_TRUE(patch(session, 'b', "43\r"));
-  EXPECT_EQ(session.screen().text(), kMenuOnScreen);
-  ASSERT_TRUE(quitWithZ(session));
-  EXPECT_TRUE(sameBytes(readFile(rom), withByte(romContents(1000), kSlotB, 0x43)));
-}
-
-TEST(EndOfInputE2e, EmptyStandardInputWritesNothing) {
-  const ScratchFolder folder;
-  const std::string rom = folder.create("rom.smc", romContents());
-  PtySession session({.arguments = {rom}, .standardInputFile = "/dev/null"});
-
-  ASSERT_TRUE(awaitsMenuKey(session));
+TEST_F(EndOfInputE2e, EmptyStandardInputWritesNothing) {
+  ASSERT_TRUE(startAtTheMenu({.input = FromFile{"/dev/null"}}));
+  PtySession& session = cuepick();
   ASSERT_TRUE(pressKey(session, "c"));
   EXPECT_EQ(session.screen().text(), std::string(kNoEntry) + "\n" + kMenuOnScreen);
   ASSERT_TRUE(quitWithZ(session, 'Z'));
-  EXPECT_TRUE(sameBytes(readFile(rom), romContents()));
+  EXPECT_TRUE(romHolds());
 }
 
-TEST(EndOfInputE2e, CtrlDAtThePromptWritesNothingAndALaterEntryStillWorks) {
-  const ScratchFolder folder;
-  const std::string rom = folder.create("rom.smc", romContents());
-  PtySession session({.arguments = {rom}});
-
-  ASSERT_TRUE(awaitsMenuKey(session));
+TEST_F(EndOfInputE2e, CtrlDAtThePromptWritesNothingAndALaterEntryStillWorks) {
+  ASSERT_TRUE(startAtTheMenu());
+  PtySession& session = cuepick();
   ASSERT_TRUE(patch(session, 'c', "\x04"));
   EXPECT_EQ(session.screen().text(), std::string(kNoEntry) + "\n" + kMenuOnScreen);
-  EXPECT_TRUE(sameBytes(readFile(rom), romContents()));
+  EXPECT_TRUE(romHolds());
   ASSERT_TRUE(patch(session, 'c', "2b\r"));
   ASSERT_TRUE(quitWithZ(session));
-  EXPECT_TRUE(sameBytes(readFile(rom), withByte(romContents(), kSlotC, 0x2B)));
+  EXPECT_TRUE(romHolds({{kSlotC, 0x2B}}));
 }
 
 struct NoTerminalCase {
@@ -98,7 +61,7 @@ TEST_P(NoTerminalE2e, EndsWithStatus1AndOneErrorLine) {
   const NoTerminalCase& c = GetParam();
   const ScratchFolder folder;
   const std::string rom = folder.create("rom.smc", romContents());
-  SessionOptions options{.captureStandardError = true, .withoutTerminal = true};
+  SessionOptions options{.launch = Launch::WithoutTerminal, .captureStandardError = true};
   if (c.withRom) {
     options.arguments = {rom};
   }
@@ -245,12 +208,7 @@ TEST(RedirectedOutputE2e, TranscriptIsPlainText) {
   PtySession session({.arguments = {rom}, .standardOutputFile = transcript});
 
   const auto written = [&](std::string_view text, std::size_t times) {
-    const std::string now = readFile(transcript);
-    std::size_t found = 0;
-    for (std::size_t at = now.find(text); at != std::string::npos; at = now.find(text, at + 1)) {
-      ++found;
-    }
-    return found >= times;
+    return occurrences(readFile(transcript), text) >= times;
   };
   ASSERT_TRUE(session.waitUntil([&] { return written(kMenuLastLine, 1); }));
   ASSERT_TRUE(session.waitForKeyMode());

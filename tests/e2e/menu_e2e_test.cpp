@@ -10,10 +10,10 @@
 namespace cuepick::e2e {
 namespace {
 
-TEST(MenuE2e, FirstMenuIsPrintedBelowEarlierTextAndTheFirstKeyClears) {
-  const ScratchFolder folder;
-  const std::string rom = folder.create("rom.smc", romContents());
-  PtySession session({.arguments = {rom}});
+class MenuE2e : public E2eTest {};
+
+TEST_F(MenuE2e, FirstMenuIsPrintedBelowEarlierTextAndTheFirstKeyClears) {
+  PtySession& session = start();
   session.screen().feed("$ cuepick rom.smc\r\n");
 
   ASSERT_TRUE(awaitsMenuKey(session));
@@ -31,7 +31,7 @@ TEST(MenuE2e, FirstMenuIsPrintedBelowEarlierTextAndTheFirstKeyClears) {
   ASSERT_TRUE(awaitsMenuKey(session, entered));
   EXPECT_EQ(session.screen().text(), kMenuOnScreen);
   ASSERT_TRUE(quitWithZ(session));
-  EXPECT_TRUE(sameBytes(readFile(rom), withByte(romContents(), kSlotC, 0x1F)));
+  EXPECT_TRUE(romHolds({{kSlotC, 0x1F}}));
 }
 
 struct PatchCase {
@@ -44,20 +44,17 @@ struct PatchCase {
   friend std::ostream& operator<<(std::ostream& out, const PatchCase& c) { return out << c.name; }
 };
 
-class PatchE2e : public ::testing::TestWithParam<PatchCase> {};
+class PatchE2e : public E2eCaseTest<PatchCase> {};
 
 // Every letter in both cases, each with an entry that tells a rule apart.
 TEST_P(PatchE2e, ChangesExactlyTheSlotByte) {
   const PatchCase& c = GetParam();
-  const ScratchFolder folder;
-  const std::string rom = folder.create("rom.smc", romContents());
-  PtySession session({.arguments = {rom}});
-
-  ASSERT_TRUE(awaitsMenuKey(session));
+  ASSERT_TRUE(startAtTheMenu());
+  PtySession& session = cuepick();
   ASSERT_TRUE(patch(session, c.letter, c.line));
   EXPECT_EQ(session.screen().text(), kMenuOnScreen);
   ASSERT_TRUE(quitWithZ(session));
-  EXPECT_TRUE(sameBytes(readFile(rom), withByte(romContents(), c.offset, c.music)));
+  EXPECT_TRUE(romHolds({{c.offset, c.music}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -72,37 +69,27 @@ INSTANTIATE_TEST_SUITE_P(
         PatchCase{"e_zz", 'e', "zz\r", kSlotE, 0x1A}, PatchCase{"E_0G", 'E', "0G\r", kSlotE, 0x47}),
     byCaseName);
 
-TEST(MenuE2e, TwoSlotsPatchedThenQuitKeepsBoth) {
-  const ScratchFolder folder;
-  const std::string rom = folder.create("rom.smc", romContents());
-  PtySession session({.arguments = {rom}});
-
-  ASSERT_TRUE(awaitsMenuKey(session));
+TEST_F(MenuE2e, TwoSlotsPatchedThenQuitKeepsBoth) {
+  ASSERT_TRUE(startAtTheMenu());
+  PtySession& session = cuepick();
   ASSERT_TRUE(patch(session, 'a', "12\r"));
   ASSERT_TRUE(patch(session, 'C', "34\r"));
   ASSERT_TRUE(quitWithZ(session, 'Z'));
-  EXPECT_TRUE(
-      sameBytes(readFile(rom), withByte(withByte(romContents(), kSlotA, 0x12), kSlotC, 0x34)));
+  EXPECT_TRUE(romHolds({{kSlotA, 0x12}, {kSlotC, 0x34}}));
 }
 
-TEST(MenuE2e, SameSlotTwiceKeepsTheSecondEntry) {
-  const ScratchFolder folder;
-  const std::string rom = folder.create("rom.smc", romContents());
-  PtySession session({.arguments = {rom}});
-
-  ASSERT_TRUE(awaitsMenuKey(session));
+TEST_F(MenuE2e, SameSlotTwiceKeepsTheSecondEntry) {
+  ASSERT_TRUE(startAtTheMenu());
+  PtySession& session = cuepick();
   ASSERT_TRUE(patch(session, 'e', "11\r"));
   ASSERT_TRUE(patch(session, 'E', "22\r"));
   ASSERT_TRUE(quitWithZ(session));
-  EXPECT_TRUE(sameBytes(readFile(rom), withByte(romContents(), kSlotE, 0x22)));
+  EXPECT_TRUE(romHolds({{kSlotE, 0x22}}));
 }
 
-TEST(MenuE2e, QuitAtTheFirstMenuShowsTheTextBelowItAndLeavesTheFileAlone) {
-  const ScratchFolder folder;
-  const std::string rom = folder.create("rom.smc", romContents());
-  PtySession session({.arguments = {rom}});
-
-  ASSERT_TRUE(awaitsMenuKey(session));
+TEST_F(MenuE2e, QuitAtTheFirstMenuShowsTheTextBelowItAndLeavesTheFileAlone) {
+  ASSERT_TRUE(startAtTheMenu());
+  PtySession& session = cuepick();
   session.type("z");
   ASSERT_TRUE(session.waitForText(kQuitText)) << session.screen().text();
   ASSERT_TRUE(session.waitForKeyMode());
@@ -111,7 +98,7 @@ TEST(MenuE2e, QuitAtTheFirstMenuShowsTheTextBelowItAndLeavesTheFileAlone) {
 
   session.type("q");
   EXPECT_TRUE(exitedWith(session.waitForExit(), 0));
-  EXPECT_TRUE(sameBytes(readFile(rom), romContents()));
+  EXPECT_TRUE(romHolds());
 }
 
 TEST(StartupE2e, WithoutArgumentShowsUsageAndOneKeyEndsWithStatus1) {
@@ -206,27 +193,19 @@ struct KeyCase {
   friend std::ostream& operator<<(std::ostream& out, const KeyCase& c) { return out << c.name; }
 };
 
-class UnrecognizedKeyE2e : public ::testing::TestWithParam<KeyCase> {};
+class UnrecognizedKeyE2e : public E2eCaseTest<KeyCase> {};
 
 TEST_P(UnrecognizedKeyE2e, ClearsTheScreenComplainsOnceAndPatchesNothing) {
   const KeyCase& c = GetParam();
-  const ScratchFolder folder;
-  const std::string rom = folder.create("rom.smc", romContents());
-  PtySession session({.arguments = {rom}});
-
-  ASSERT_TRUE(awaitsMenuKey(session));
+  ASSERT_TRUE(startAtTheMenu());
+  PtySession& session = cuepick();
   ASSERT_TRUE(pressKey(session, std::string_view(c.bytes, c.length)));
   EXPECT_EQ(session.screen().text(), std::string(kUnrecognized) + "\n" + kMenuOnScreen);
   // A key read as several would have reached z by now as a prompt entry.
   ASSERT_TRUE(quitWithZ(session));
-  std::size_t complaints = 0;
-  for (std::size_t at = session.transcript().find(kUnrecognized); at != std::string::npos;
-       at = session.transcript().find(kUnrecognized, at + 1)) {
-    ++complaints;
-  }
-  EXPECT_EQ(complaints, 1U);
+  EXPECT_EQ(occurrences(session.transcript(), kUnrecognized), 1U);
   EXPECT_EQ(session.transcript().find(kPromptLine), std::string::npos);
-  EXPECT_TRUE(sameBytes(readFile(rom), romContents()));
+  EXPECT_TRUE(romHolds());
 }
 
 #define KEY(name, bytes)           \
@@ -250,11 +229,9 @@ INSTANTIATE_TEST_SUITE_P(Keys, UnrecognizedKeyE2e,
 
 // Every byte as a menu key in one session: only the ten slot letters open the
 // prompt; z and Z, which quit, are left out.
-TEST(MenuE2e, EveryByteAsAKeyOnlyTheSlotLettersOpenThePrompt) {
-  const ScratchFolder folder;
-  const std::string rom = folder.create("rom.smc", romContents());
-  PtySession session({.arguments = {rom}});
-  ASSERT_TRUE(awaitsMenuKey(session));
+TEST_F(MenuE2e, EveryByteAsAKeyOnlyTheSlotLettersOpenThePrompt) {
+  ASSERT_TRUE(startAtTheMenu());
+  PtySession& session = cuepick();
 
   std::set<int> openedThePrompt;
   for (int value = 0; value < 256; ++value) {
@@ -283,11 +260,8 @@ TEST(MenuE2e, EveryByteAsAKeyOnlyTheSlotLettersOpenThePrompt) {
   }
   EXPECT_EQ(openedThePrompt, (std::set<int>{'A', 'B', 'C', 'D', 'E', 'a', 'b', 'c', 'd', 'e'}));
   ASSERT_TRUE(quitWithZ(session));
-  std::string expected = romContents();
-  for (const std::uint32_t offset : {kSlotA, kSlotB, kSlotC, kSlotD, kSlotE}) {
-    expected = withByte(expected, offset, 0x00);
-  }
-  EXPECT_TRUE(sameBytes(readFile(rom), expected));
+  EXPECT_TRUE(
+      romHolds({{kSlotA, 0x00}, {kSlotB, 0x00}, {kSlotC, 0x00}, {kSlotD, 0x00}, {kSlotE, 0x00}}));
 }
 
 }  // namespace

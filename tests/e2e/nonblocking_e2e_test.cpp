@@ -10,35 +10,23 @@
 namespace cuepick::e2e {
 namespace {
 
-std::size_t occurrences(const std::string& text, std::string_view what) {
-  std::size_t found = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
-    ++found;
-  }
-  return found;
-}
+class NonBlockingE2e : public E2eTest {};
 
-TEST(NonBlockingE2e, TerminalEntryTypedAtThePromptIsWritten) {
-  const ScratchFolder folder;
-  const std::string rom = folder.create("rom.smc", romContents());
-  PtySession session({.arguments = {rom}, .nonBlockingTerminal = true});
-
-  ASSERT_TRUE(awaitsMenuKey(session));
+TEST_F(NonBlockingE2e, TerminalEntryTypedAtThePromptIsWritten) {
+  ASSERT_TRUE(startAtTheMenu({.nonBlockingTerminal = true}));
+  PtySession& session = cuepick();
   ASSERT_TRUE(patch(session, 'c', "1f\r"));
   ASSERT_TRUE(quitWithZ(session));
   EXPECT_EQ(session.transcript().find(kNoEntry), std::string::npos);
-  EXPECT_TRUE(sameBytes(readFile(rom), withByte(romContents(), kSlotC, 0x1F)));
+  EXPECT_TRUE(romHolds({{kSlotC, 0x1F}}));
 }
 
 // The test reads nothing for a while, so the terminal's output buffer fills
 // and the program's writes would block.
-TEST(NonBlockingE2e, TerminalShowsEveryScreenOfAFastKeyStream) {
+TEST_F(NonBlockingE2e, TerminalShowsEveryScreenOfAFastKeyStream) {
   constexpr std::size_t kKeys = 400;
-  const ScratchFolder folder;
-  const std::string rom = folder.create("rom.smc", romContents());
-  PtySession session({.arguments = {rom}, .nonBlockingTerminal = true});
-
-  ASSERT_TRUE(awaitsMenuKey(session));
+  ASSERT_TRUE(startAtTheMenu({.nonBlockingTerminal = true}));
+  PtySession& session = cuepick();
   const std::size_t from = session.transcript().size();
   ASSERT_TRUE(session.type(std::string(kKeys, 'q')));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -49,15 +37,12 @@ TEST(NonBlockingE2e, TerminalShowsEveryScreenOfAFastKeyStream) {
       << screens() << " screens of " << kKeys;
   EXPECT_EQ(occurrences(session.transcript().substr(from), kUnrecognized), kKeys);
   ASSERT_TRUE(quitWithZ(session));
-  EXPECT_TRUE(sameBytes(readFile(rom), romContents()));
+  EXPECT_TRUE(romHolds());
 }
 
-TEST(NonBlockingE2e, PipeEntryDeliveredLaterIsWritten) {
-  const ScratchFolder folder;
-  const std::string rom = folder.create("rom.smc", romContents());
-  PtySession session({.arguments = {rom}, .nonBlockingInputPipe = true});
-
-  ASSERT_TRUE(awaitsMenuKey(session));
+TEST_F(NonBlockingE2e, PipeEntryDeliveredLaterIsWritten) {
+  ASSERT_TRUE(startAtTheMenu({.input = FromNonBlockingPipe{}}));
+  PtySession& session = cuepick();
   std::size_t from = session.transcript().size();
   session.type("c");
   ASSERT_TRUE(session.waitForOutput(kPromptLine, from)) << session.screen().text();
@@ -68,7 +53,7 @@ TEST(NonBlockingE2e, PipeEntryDeliveredLaterIsWritten) {
   ASSERT_TRUE(session.feedStandardInput("3c\n"));
   ASSERT_TRUE(awaitsMenuKey(session, from));
   ASSERT_TRUE(quitWithZ(session));
-  EXPECT_TRUE(sameBytes(readFile(rom), withByte(romContents(), kSlotC, 0x3C)));
+  EXPECT_TRUE(romHolds({{kSlotC, 0x3C}}));
 }
 
 }  // namespace

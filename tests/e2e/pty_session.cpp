@@ -26,8 +26,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 extern char** environ;
 
@@ -96,13 +98,12 @@ bool lineMode(const termios& t) {
   return (t.c_lflag & ICANON) != 0 && (t.c_lflag & ECHO) != 0;
 }
 
-[[noreturn]] void reportExecFailure(const char* binary) {
-  std::string_view parts[] = {"e2e harness: cannot run ", binary, "\n"};
-  for (const std::string_view part : parts) {
-    // Shown on the screen if at all; the exit status tells the test anyway.
-    if (::write(2, part.data(), part.size()) < 0) {
-      break;
-    }
+// Hands the test the reason exec failed, through a pipe that a successful
+// exec closes.
+[[noreturn]] void reportExecFailure(int execReport) {
+  const int error = errno;
+  if (::write(execReport, &error, sizeof error) < 0) {
+    // The exit status still tells the test.
   }
   _exit(kExecFailed);
 }
@@ -142,7 +143,7 @@ int ownMountNamespace(const char* devNullReplacement) {
 // open, named in argv as /proc/self/fd/N.
 [[noreturn]] void becomeProgram(const SessionOptions& options, const char* binary, int binaryFd,
                                 bool emulated, char* const* argv, char* const* envp, int outputPipe,
-                                int errorPipe, int inputPipe) {
+                                int errorPipe, int inputPipe, int execReport) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -168,24 +169,25 @@ int ownMountNamespace(const char* devNullReplacement) {
   const rlimit noCore{0, 0};
   setrlimit(RLIMIT_CORE, &noCore);
 
-  if (options.nonBlockingTerminal && !options.withoutTerminal) {
+  const bool withoutTerminal = options.launch == Launch::WithoutTerminal;
+  const auto* inputFile = std::get_if<FromFile>(&options.input);
+  if (options.nonBlockingTerminal && !withoutTerminal) {
     const int flags = fcntl(0, F_GETFL);
     if (flags < 0 || fcntl(0, F_SETFL, flags | O_NONBLOCK) != 0) {
       _exit(kChildSetupFailed);
     }
   }
-  if (options.withoutTerminal) {
+  if (withoutTerminal) {
     if (setsid() < 0) {
       _exit(kChildSetupFailed);
     }
     const int input =
-        open(options.standardInputFile ? options.standardInputFile->c_str() : "/dev/null",
-             O_RDONLY | O_CLOEXEC);
+        open(inputFile != nullptr ? inputFile->path.c_str() : "/dev/null", O_RDONLY | O_CLOEXEC);
     if (!moveTo(input, 0) || !moveTo(outputPipe, 1) || !moveTo(outputPipe, 2)) {
       _exit(kChildSetupFailed);
     }
-  } else if (options.standardInputFile) {
-    const int input = open(options.standardInputFile->c_str(), O_RDONLY | O_CLOEXEC);
+  } else if (inputFile != nullptr) {
+    const int input = open(inputFile->path.c_str(), O_RDONLY | O_CLOEXEC);
     if (!moveTo(input, 0)) {
       _exit(kChildSetupFailed);
     }
@@ -221,20 +223,20 @@ int ownMountNamespace(const char* devNullReplacement) {
       _exit(kChildSetupFailed);
     }
     execve(binary, argv, envp);
-    reportExecFailure(binary);
+    reportExecFailure(execReport);
   }
 #if defined(__linux__)
   if (binaryFd >= 0) {
     // Opened while still privileged: the unprivileged user may not be able
     // to reach the build tree by its path.
     fexecve(binaryFd, argv, envp);
-    reportExecFailure(binary);
+    reportExecFailure(execReport);
   }
 #else
   (void)binaryFd;
 #endif
   execve(binary, argv, envp);
-  reportExecFailure(binary);
+  reportExecFailure(execReport);
 }
 
 // A status as waitpid() reports it.
@@ -252,11 +254,36 @@ ExitStatus exitStatusOf(int status) {
 }  // namespace
 
 std::string cuepickBinary() {
-  if (const char* fromEnvironment = std::getenv("CUEPICK_BINARY");
-      fromEnvironment != nullptr && *fromEnvironment != '\0') {
-    return fromEnvironment;
+  const char* fromEnvironment = std::getenv("CUEPICK_BINARY");
+  if (fromEnvironment == nullptr || *fromEnvironment == '\0') {
+    return CUEPICK_BINARY_PATH;
   }
-  return CUEPICK_BINARY_PATH;
+  const std::filesystem::path binary(fromEnvironment);
+  // CTest runs each test in its build folder; the shell's $PWD still names
+  // the folder the tests were started in.
+  const char* startFolder = std::getenv("PWD");
+  if (binary.is_relative() && startFolder != nullptr &&
+      std::filesystem::path(startFolder).is_absolute()) {
+    return (std::filesystem::path(startFolder) / binary).lexically_normal().string();
+  }
+  return binary.string();
+}
+
+std::optional<std::string> binaryUnavailable() {
+  const std::string binary = cuepickBinary();
+  if (access(binary.c_str(), F_OK) != 0) {
+    return "cannot run " + binary + ": " + std::strerror(errno);
+  }
+  if (const std::optional<std::string> emulator = cuepickEmulator()) {
+    if (access(emulator->c_str(), X_OK) != 0) {
+      return "cannot run the emulator " + *emulator + ": " + std::strerror(errno);
+    }
+    return std::nullopt;
+  }
+  if (access(binary.c_str(), X_OK) != 0) {
+    return "cannot run " + binary + ": " + std::strerror(errno);
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string> mountNamespaceUnavailable() {
@@ -360,7 +387,17 @@ bool sameTerminalSettings(const termios& a, const termios& b) {
 }
 
 PtySession::PtySession(SessionOptions options) {
-  start(options);
+  try {
+    start(options);
+  } catch (...) {
+    // The destructor does not run for an object that was never made.
+    for (const int fd : {master_, errorPipe_, inputPipe_}) {
+      if (fd >= 0) {
+        close(fd);
+      }
+    }
+    throw;
+  }
 }
 
 std::vector<std::string> PtySession::programEnvironment(const SessionOptions& options) {
@@ -407,8 +444,8 @@ void PtySession::start(const SessionOptions& options) {
     words = {*emulator, binaryFd >= 0 ? "/proc/self/fd/" + std::to_string(binaryFd) : binary};
     binary = *emulator;
   }
-  if (options.asShellJob || options.asBackgroundJob) {
-    const char* script = options.asShellJob
+  if (options.launch == Launch::AsShellJob || options.launch == Launch::AsBackgroundJob) {
+    const char* script = options.launch == Launch::AsShellJob
                              ? "set -m; \"$0\" \"$@\"; echo \"job stopped $?\"; read line; "
                                "fg >/dev/null; echo \"job ended $?\""
                              : "set -m; \"$0\" \"$@\" & echo \"job started $!\"; wait $!; "
@@ -433,9 +470,26 @@ void PtySession::start(const SessionOptions& options) {
 
   int terminal = -1;  // the program's side of the terminal
   int outputPipe[2] = {-1, -1};
-  if (options.withoutTerminal) {
+  int errorPipe[2] = {-1, -1};
+  int inputPipe[2] = {-1, -1};
+  int execReport[2] = {-1, -1};
+  // The program's ends and the binary, closed once it runs or could not start.
+  const auto closeChildEnds = [&] {
+    for (const int fd :
+         {terminal, outputPipe[1], errorPipe[1], inputPipe[0], binaryFd, execReport[1]}) {
+      if (fd >= 0) {
+        close(fd);
+      }
+    }
+  };
+  const auto fail = [&](const char* what) {
+    const int error = errno;
+    closeChildEnds();
+    throw std::system_error(error, std::generic_category(), what);
+  };
+  if (options.launch == Launch::WithoutTerminal) {
     if (pipe(outputPipe) != 0) {
-      return;
+      fail("pipe for the program's output");
     }
     master_ = outputPipe[0];
     setCloseOnExec(outputPipe[1]);
@@ -445,7 +499,7 @@ void PtySession::start(const SessionOptions& options) {
     size.ws_col = 80;
     if (openpty(&master_, &terminal, nullptr, nullptr, &size) != 0) {
       master_ = -1;
-      return;
+      fail("openpty");
     }
     if (options.terminalSetup) {
       termios settings{};
@@ -457,8 +511,10 @@ void PtySession::start(const SessionOptions& options) {
   }
   setCloseOnExec(master_);
 
-  int errorPipe[2] = {-1, -1};
-  if (options.captureStandardError && pipe(errorPipe) == 0) {
+  if (options.captureStandardError) {
+    if (pipe(errorPipe) != 0) {
+      fail("pipe for standard error");
+    }
     errorPipe_ = errorPipe[0];
     setCloseOnExec(errorPipe_);
     setCloseOnExec(errorPipe[1]);
@@ -469,8 +525,10 @@ void PtySession::start(const SessionOptions& options) {
   if (sigaction(SIGCHLD, nullptr, &childAction) == 0 && childAction.sa_handler == SIG_IGN) {
     signal(SIGCHLD, SIG_DFL);
   }
-  int inputPipe[2] = {-1, -1};
-  if (options.nonBlockingInputPipe && pipe(inputPipe) == 0) {
+  if (std::holds_alternative<FromNonBlockingPipe>(options.input)) {
+    if (pipe(inputPipe) != 0) {
+      fail("pipe for standard input");
+    }
     inputPipe_ = inputPipe[1];
     setCloseOnExec(inputPipe[0]);
     setCloseOnExec(inputPipe_);
@@ -481,19 +539,37 @@ void PtySession::start(const SessionOptions& options) {
     binaryFd = open(binary.c_str(), O_RDONLY | O_CLOEXEC);
   }
 
+  if (pipe(execReport) != 0) {
+    fail("pipe for the exec report");
+  }
+  setCloseOnExec(execReport[0]);
+  setCloseOnExec(execReport[1]);
+
   pid_ = fork();
+  if (pid_ < 0) {
+    const int error = errno;
+    close(execReport[0]);
+    errno = error;
+    fail("fork");
+  }
   if (pid_ == 0) {
     if (terminal >= 0 && login_tty(terminal) != 0) {
       _exit(kChildSetupFailed);
     }
     becomeProgram(options, binary.c_str(), binaryFd, emulator.has_value(), argv.data(), envp.data(),
-                  outputPipe[1], errorPipe[1], inputPipe[0]);
+                  outputPipe[1], errorPipe[1], inputPipe[0], execReport[1]);
   }
 
-  for (const int fd : {terminal, outputPipe[1], errorPipe[1], inputPipe[0], binaryFd}) {
-    if (fd >= 0) {
-      close(fd);
-    }
+  closeChildEnds();
+  int execError = 0;
+  ssize_t got = 0;
+  do {
+    got = ::read(execReport[0], &execError, sizeof execError);
+  } while (got < 0 && errno == EINTR);
+  close(execReport[0]);
+  if (got == static_cast<ssize_t>(sizeof execError)) {
+    reap(0);
+    throw std::system_error(execError, std::generic_category(), "cannot run " + binary);
   }
   setNonBlocking(master_);
   if (errorPipe_ >= 0) {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "screen.hpp"
@@ -24,7 +25,8 @@ using namespace std::chrono_literals;
 // a loaded CI machine can be slow, and a passing test never waits this long.
 inline constexpr std::chrono::milliseconds kWaitLimit = 5s;
 
-// The binary under test: $CUEPICK_BINARY when set (an installed package, say),
+// The binary under test: $CUEPICK_BINARY when set (an installed package, say;
+// a relative path is taken from the folder the tests were started in, $PWD),
 // otherwise the one built with the tests.
 std::string cuepickBinary();
 
@@ -37,14 +39,40 @@ std::optional<std::string> cuepickEmulator();
 // under an emulator. A test that needs them skips otherwise.
 bool preloadReachesProgram();
 
+// How the program is started.
+enum class Launch {
+  // On a pseudo-terminal of its own, as its controlling terminal.
+  OnTerminal,
+  // No pseudo-terminal at all: a new session without a controlling terminal,
+  // standard input from /dev/null unless a file is given, standard output
+  // (and standard error unless captured) into a pipe read like the terminal.
+  WithoutTerminal,
+  // As the foreground job of a job-control shell, which prints "job stopped
+  // STATUS" when the job stops, waits for a line, brings the job back with
+  // fg and prints "job ended STATUS". The session's own process is then the
+  // shell.
+  AsShellJob,
+  // As a background job of a job-control shell, which prints "job started
+  // PID", then "job stopped STATUS" when the job stops or ends, and ends
+  // after reading a line.
+  AsBackgroundJob,
+};
+
+// Where the program's standard input comes from.
+struct FromTerminal {};  // the terminal (or /dev/null without one)
+struct FromFile {
+  std::string path;
+};
+// A pipe the test writes with feedStandardInput(), non-blocking (O_NONBLOCK
+// on the open file the program shares).
+struct FromNonBlockingPipe {};
+using StandardInput = std::variant<FromTerminal, FromFile, FromNonBlockingPipe>;
+
 struct SessionOptions {
   // After the program name.
   std::vector<std::string> arguments{};
-  // Standard input from this file instead of the terminal.
-  std::optional<std::string> standardInputFile{};
-  // Standard input from a pipe the test writes with feedStandardInput(),
-  // non-blocking (O_NONBLOCK on the open file the program shares).
-  bool nonBlockingInputPipe = false;
+  Launch launch = Launch::OnTerminal;
+  StandardInput input = FromTerminal{};
   // O_NONBLOCK set on the terminal's open file before the program starts, as
   // a program run before it may leave it; standard input, output and error
   // share that open file.
@@ -62,10 +90,6 @@ struct SessionOptions {
   std::optional<unsigned long> fileSizeLimit{};
   // Signals the program starts with ignored, as under nohup.
   std::vector<int> ignoredSignals{};
-  // No pseudo-terminal at all: a new session without a controlling terminal,
-  // standard input from /dev/null (or standardInputFile), standard output
-  // (and standard error unless captured) into a pipe read like the terminal.
-  bool withoutTerminal = false;
   // Shared libraries loaded into the program ahead of all others (LD_PRELOAD),
   // to stand in for system calls; the test's own process never loads them.
   // $CUEPICK_E2E_PRELOAD, when set, is added for every session.
@@ -75,15 +99,6 @@ struct SessionOptions {
   // A file bound over /dev/null in a mount namespace of the program's own,
   // made before privileges are dropped (see mountNamespaceUnavailable).
   std::optional<std::string> devNullReplacement{};
-  // The program runs as the foreground job of a job-control shell, which
-  // prints "job stopped STATUS" when the job stops, waits for a line, brings
-  // the job back with fg and prints "job ended STATUS". The session's own
-  // process is then the shell.
-  bool asShellJob = false;
-  // The program runs as a background job of a job-control shell, which
-  // prints "job started PID", then "job stopped STATUS" when the job stops
-  // or ends, and ends after reading a line.
-  bool asBackgroundJob = false;
   // Changes the terminal's settings before the program starts, as `stty`
   // would have left them.
   std::function<void(termios&)> terminalSetup{};
@@ -92,6 +107,10 @@ struct SessionOptions {
 // Why a session cannot have a mount namespace of its own here (it needs
 // root with CAP_SYS_ADMIN), or nothing when it can.
 std::optional<std::string> mountNamespaceUnavailable();
+
+// Why the binary under test (through its emulator, if any) cannot be run
+// here, naming the path; nothing when it can.
+std::optional<std::string> binaryUnavailable();
 
 // Exit statuses of a program that could not be started: the test could not
 // set up its process, or could not run the binary.
@@ -106,6 +125,8 @@ struct ExitStatus {
 
 class PtySession {
  public:
+  // Throws std::system_error, with the system's text, when the terminal, a
+  // pipe or the process cannot be made.
   explicit PtySession(SessionOptions options);
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
@@ -115,7 +136,7 @@ class PtySession {
   // Writes the bytes to the terminal as if typed.
   // False when the terminal did not take them within the wait limit.
   bool type(std::string_view bytes);
-  // Writes the bytes into the standard input pipe (nonBlockingInputPipe).
+  // Writes the bytes into the standard input pipe (FromNonBlockingPipe).
   bool feedStandardInput(std::string_view bytes);
 
   // Reads whatever output is available within `wait` into the screen and the

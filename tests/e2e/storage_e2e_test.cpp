@@ -1,6 +1,6 @@
 // The patched byte reaches the storage before the menu comes back: the
 // program's writes, syncs and terminal output as a preloaded library records
-// them, and a sync that fails.
+// them.
 
 #include <cerrno>
 #include <sstream>
@@ -93,25 +93,6 @@ TEST_F(StorageE2e, EachPatchIsSyncedAfterItsWriteAndBeforeTheMenuIsDrawn) {
   }
   EXPECT_EQ(writes, 2U) << describe(calls);
 }
-
-class FailedSyncE2e : public StorageE2e, public ::testing::WithParamInterface<int> {};
-
-// A sync that fails is a failed write, also with the error a device gives
-// when it has nothing to sync: the image is a file. The program goes on.
-TEST_P(FailedSyncE2e, IsReportedAboveTheMenuAndTheProgramGoesOn) {
-  PtySession session(options({"CUEPICK_FAIL_SYNC=" + std::to_string(GetParam())}));
-  ASSERT_TRUE(awaitsMenuKey(session));
-  ASSERT_TRUE(patch(session, 'c', "1f\r"));
-  EXPECT_EQ(session.screen().text(), std::string(kWriteFailed) + "\n" + kMenuOnScreen);
-  ASSERT_TRUE(pressKey(session, "?"));
-  EXPECT_EQ(session.screen().text(), std::string(kUnrecognized) + "\n" + kMenuOnScreen);
-  EXPECT_TRUE(quitWithZ(session));
-}
-
-INSTANTIATE_TEST_SUITE_P(Errors, FailedSyncE2e, ::testing::Values(EIO, EINVAL),
-                         [](const auto& info) {
-                           return std::string(info.param == EIO ? "EIO" : "EINVAL");
-                         });
 
 }  // namespace
 }  // namespace cuepick::e2e

@@ -14,16 +14,6 @@
 namespace cuepick::e2e {
 namespace {
 
-// How often `what` appears in `text` past its first `from` bytes.
-std::size_t occurrences(const std::string& text, std::string_view what, std::size_t from = 0) {
-  std::size_t found = 0;
-  for (std::size_t at = text.find(what, from); at != std::string::npos;
-       at = text.find(what, at + what.size())) {
-    ++found;
-  }
-  return found;
-}
-
 // Waits for the prompt written past `from`, then for the menu after it.
 ::testing::AssertionResult promptThenMenu(PtySession& session, std::size_t from) {
   if (!session.waitForOutput(kPromptLine, from)) {
@@ -152,15 +142,12 @@ struct SignalKeyCase {
   int signalNumber;
 };
 
-class PromptSignalKeyE2e : public ::testing::TestWithParam<std::tuple<SignalKeyCase, bool>> {};
+class PromptSignalKeyE2e : public E2eCaseTest<std::tuple<SignalKeyCase, bool>> {};
 
 TEST_P(PromptSignalKeyE2e, EndsTheProgramBySignalWithNothingWritten) {
   const auto& [c, inOneBurst] = GetParam();
-  const ScratchFolder folder;
-  const std::string rom = folder.create("rom.smc", romContents());
-  PtySession session({.arguments = {rom}});
-
-  ASSERT_TRUE(awaitsMenuKey(session));
+  ASSERT_TRUE(startAtTheMenu());
+  PtySession& session = cuepick();
   if (inOneBurst) {
     session.type(std::string("b") + c.key);
   } else {
@@ -174,7 +161,7 @@ TEST_P(PromptSignalKeyE2e, EndsTheProgramBySignalWithNothingWritten) {
   EXPECT_FALSE(status->exited);
   EXPECT_EQ(status->signal, c.signalNumber);
   EXPECT_TRUE(sameTerminalSettings(session.terminalSettings(), session.initialTerminalSettings()));
-  EXPECT_TRUE(sameBytes(readFile(rom), romContents()));
+  EXPECT_TRUE(romHolds());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -187,12 +174,12 @@ INSTANTIATE_TEST_SUITE_P(
              (std::get<1>(info.param) ? "_in_one_burst" : "_at_the_prompt");
     });
 
+class MenuBurstE2e : public E2eTest {};
+
 // Signal characters sent at machine speed after a key: every one is a key.
-TEST(MenuBurstE2e, SignalCharactersBetweenKeysAreKeysAndTheProgramLives) {
-  const ScratchFolder folder;
-  const std::string rom = folder.create("rom.smc", romContents());
-  PtySession session({.arguments = {rom}});
-  ASSERT_TRUE(awaitsMenuKey(session));
+TEST_F(MenuBurstE2e, SignalCharactersBetweenKeysAreKeysAndTheProgramLives) {
+  ASSERT_TRUE(startAtTheMenu());
+  PtySession& session = cuepick();
 
   constexpr std::size_t kPairs = 500;
   const std::size_t from = session.transcript().size();
@@ -209,13 +196,13 @@ TEST(MenuBurstE2e, SignalCharactersBetweenKeysAreKeysAndTheProgramLives) {
   EXPECT_EQ(complaints, 2 * kPairs);
   EXPECT_FALSE(session.waitForExit(0ms)) << "the program ended";
   ASSERT_TRUE(quitWithZ(session));
-  EXPECT_TRUE(sameBytes(readFile(rom), romContents()));
+  EXPECT_TRUE(romHolds());
 }
 
 TEST(BackgroundJobE2e, StopsAtItsFirstTerminalChangeAndSigtermThenSigcontEndsIt) {
   const ScratchFolder folder;
   const std::string rom = folder.create("rom.smc", romContents());
-  PtySession session({.arguments = {rom}, .asBackgroundJob = true});
+  PtySession session({.arguments = {rom}, .launch = Launch::AsBackgroundJob});
 
   ASSERT_TRUE(session.waitForText("job started ")) << session.screen().text();
   // Stopped by SIGTTOU (128 + 22) before anything was changed.
@@ -328,7 +315,8 @@ struct PaceCase {
 class StopAtTheMenuE2e : public PacedE2e<PaceCase> {};
 
 TEST_P(StopAtTheMenuE2e, StoppedWhileAKeyIsAwaitedHandsTheShellItsTerminalBack) {
-  PtySession session({.arguments = {rom_}, .preloadLibraries = preload_, .asShellJob = true});
+  PtySession session(
+      {.arguments = {rom_}, .launch = Launch::AsShellJob, .preloadLibraries = preload_});
 
   ASSERT_TRUE(awaitsMenuKey(session));
   session.signalForegroundJob(SIGTSTP);
@@ -357,7 +345,7 @@ INSTANTIATE_TEST_SUITE_P(Paces, StopAtTheMenuE2e,
 TEST(StopE2e, CtrlZAtThePromptThenFgShowsThePromptWithTheEntryAgain) {
   const ScratchFolder folder;
   const std::string rom = folder.create("rom.smc", romContents());
-  PtySession session({.arguments = {rom}, .asShellJob = true});
+  PtySession session({.arguments = {rom}, .launch = Launch::AsShellJob});
   const std::string prompt = "\n" + std::string(kPromptLine) + "\n";
 
   ASSERT_TRUE(awaitsMenuKey(session));
