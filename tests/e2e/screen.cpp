@@ -188,6 +188,21 @@ void Screen::eraseInDisplay(int mode) {
   }
 }
 
+void Screen::resize(int rows, int columns) {
+  for (std::string& line : cells_) {
+    line.resize(static_cast<std::size_t>(columns), ' ');
+  }
+  const int dropped = std::clamp(row_ + 1 - rows, 0, rowCount_);
+  cells_.erase(cells_.begin(), cells_.begin() + dropped);
+  row_ -= dropped;
+  cells_.resize(static_cast<std::size_t>(rows),
+                std::string(static_cast<std::size_t>(columns), ' '));
+  rowCount_ = rows;
+  columnCount_ = columns;
+  wrapPending_ = false;
+  clamp();
+}
+
 void Screen::clamp() {
   row_ = std::clamp(row_, 0, rowCount_ - 1);
   column_ = std::clamp(column_, 0, columnCount_ - 1);

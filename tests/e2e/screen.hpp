@@ -28,6 +28,12 @@ class Screen {
   std::string text() const;
   bool contains(std::string_view needle) const;
 
+  // The terminal's window takes a new size, as xterm does it: rows keep
+  // what they show up to the new width (nothing is wrapped anew), and the
+  // rows that no longer fit are those at the top, as long as the cursor's
+  // row stays.
+  void resize(int rows, int columns);
+
   int cursorRow() const { return row_; }
   int cursorColumn() const { return column_; }
 
