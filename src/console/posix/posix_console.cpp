@@ -43,11 +43,19 @@ PosixConsole::PosixConsole(FileDescriptor terminal, int inputFd, int outputFd, i
       outputIsTerminal_(isatty(outputFd) != 0),
       inputIsTerminal_(isControllingTerminal(inputFd, terminal_)),
       output_(outputIsTerminal_),
-      input_(decodingByteOrderMark(inputIsTerminal_
-                                       ? TokenReader::Fill([this](std::span<unsigned char> buffer) {
-                                           return editedInput(buffer);
-                                         })
-                                       : standardInputFill(inputFd))) {}
+      input_(standardInput(inputFd)) {}
+
+TokenReader::Fill PosixConsole::standardInput(int inputFd) {
+  if (inputIsTerminal_) {
+    return [this](std::span<unsigned char> buffer) { return editedInput(buffer); };
+  }
+  // A byte-order mark is a file's: typed bytes that look like one (ÿþ on an
+  // eight-bit terminal) are the entry.
+  if (isatty(inputFd) != 0) {
+    return standardInputFill(inputFd);
+  }
+  return decodingByteOrderMark(standardInputFill(inputFd));
+}
 
 PosixConsole::~PosixConsole() {
   flushOutput();
@@ -76,7 +84,7 @@ void PosixConsole::clearScreen() {
 }
 
 bool PosixConsole::ensureKeyMode() {
-  if (!terminal_.valid()) {
+  if (!terminal_.valid() || !awaitForeground(terminal_.get())) {
     return false;
   }
   if (!keyMode_) {
@@ -89,12 +97,23 @@ bool PosixConsole::ensureKeyMode() {
   return true;
 }
 
-void PosixConsole::redrawIfContinued() {
-  if (!takeContinued()) {
+void PosixConsole::showScreen() {
+  if (!takeDrawAgain()) {
+    flushOutput();
     return;
   }
+  // Continued in the background, the program draws nothing there: it waits,
+  // stopped, until it is brought to the foreground, which continues it again.
+  if (!awaitForeground(terminal_.get())) {
+    return;
+  }
+  takeDrawAgain();
   if (outputIsTerminal_) {
+    // The record holds what was still to be written.
+    static_cast<void>(output_.takePending());
     writeAll(outputFd_, std::string(kClearScreen) + output_.screen());
+  } else {
+    flushOutput();
   }
   if (editing_) {
     writeAll(terminal_.get(), editor_->echoOfEntry());
@@ -102,22 +121,23 @@ void PosixConsole::redrawIfContinued() {
 }
 
 Key PosixConsole::readKey() {
-  flushOutput();
   if (!ensureKeyMode()) {
+    flushOutput();
     return Key::failed();
   }
-  redrawIfContinued();
-  TerminalReader bytes(terminal_.get(), [this] { redrawIfContinued(); });
+  showScreen();
+  TerminalReader bytes(terminal_.get(), [this] { showScreen(); });
   return keys_.next(bytes);
 }
 
 std::optional<TokenStart> PosixConsole::readToken() {
-  flushOutput();
   if (!inputIsTerminal_) {
+    flushOutput();
     // The terminal keeps its own settings while another input is waited
     // for, so that its signal characters work there as they always have.
     keyMode_.reset();
   }
+  // From the terminal, the prompt is shown once the line editor waits.
   return input_.readToken();
 }
 
@@ -131,20 +151,21 @@ std::size_t PosixConsole::editedInput(std::span<unsigned char> buffer) {
 
 std::string PosixConsole::editLine() {
   if (!ensureKeyMode()) {
+    flushOutput();
     return {};  // nothing can be read: the end of input
   }
   if (!editor_) {
     editor_.emplace(lineEditingKeysOf(keyMode_->ownSettings()));
   }
   editing_ = true;
-  redrawIfContinued();
+  showScreen();
   std::string line = editPromptLine(*editor_, *this);
   editing_ = false;
   return line;
 }
 
 std::optional<unsigned char> PosixConsole::readByte() {
-  TerminalReader bytes(terminal_.get(), [this] { redrawIfContinued(); });
+  TerminalReader bytes(terminal_.get(), [this] { showScreen(); });
   const TerminalBytes::Result typed = bytes.firstByte();
   if (typed.status != TerminalBytes::Status::Byte) {
     return std::nullopt;
@@ -162,7 +183,7 @@ RaiseOutcome PosixConsole::raise(PromptSignal signal) {
 }
 
 void PosixConsole::redraw() {
-  redrawIfContinued();
+  showScreen();
 }
 
 void prepareProcess() {
