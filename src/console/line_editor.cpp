@@ -324,7 +324,7 @@ LineEditor::Layout LineEditor::layout() const {
 
   // Places one character cell of `cellWidth` columns; returns its column.
   const auto place = [&](int cellWidth) {
-    if (out.wrapPending || out.endColumn + cellWidth > columns) {
+    if (out.wrapPending || (out.endColumn > 0 && out.endColumn + cellWidth > columns)) {
       ++out.endRow;
       out.endColumn = 0;
       out.wrapPending = false;

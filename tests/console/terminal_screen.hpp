@@ -147,15 +147,15 @@ class TerminalScreen {
   }
 
   void put(const std::string& text, int columns) {
-    if (pending_ || column_ + columns > width_) {
+    if (pending_ || (column_ > 0 && column_ + columns > width_)) {
       column_ = 0;
       lineFeed();
     }
-    for (int i = 0; i < columns; ++i) {
+    for (int i = 0; i < columns && column_ + i < width_; ++i) {
       clearWide(column_ + i);
     }
     at(row_, column_) = {text, false};
-    if (columns == 2) {
+    if (columns == 2 && column_ + 1 < width_) {
       at(row_, column_ + 1) = {"", true};
     }
     pending_ = column_ + columns >= width_;
