@@ -1,5 +1,6 @@
 #include "key_decoder.hpp"
 
+#include <algorithm>
 #include <string_view>
 
 namespace cuepick {
@@ -26,12 +27,7 @@ constexpr bool startsControlSequence(unsigned char afterEscape) {
   return afterEscape == '[' || afterEscape == 'O';
 }
 constexpr bool isDigits(std::string_view text) {
-  for (const char c : text) {
-    if (c < '0' || c > '9') {
-      return false;
-    }
-  }
-  return true;
+  return std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // How many continuation bytes a UTF-8 lead byte announces; 0 for a byte that
@@ -158,7 +154,7 @@ KeyDecoder::Press KeyDecoder::escapeSequence(TerminalBytes& bytes) {
   // Some terminals send Alt+key as Esc before the key's own sequence.
   bool altPrefix = false;
   for (;;) {
-    const Press alone =
+    Press alone =
         altPrefix ? Press::of(Press::Kind::Other) : Press::ofText(Press::Kind::Byte, "\x1b");
     Result r = bytes.followingByte(kSameWriteGap);
     const bool cameWithEscape = r.status == TerminalBytes::Status::Byte;

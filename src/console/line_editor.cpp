@@ -52,7 +52,7 @@ constexpr int continuationCount(unsigned char lead) {
 // One character of the line: its length in bytes and, for a whole UTF-8
 // character, its code point.
 struct Character {
-  std::size_t length;
+  std::size_t length = 0;
   std::optional<char32_t> codePoint;
 };
 
@@ -101,6 +101,20 @@ std::vector<std::size_t> clusterBoundaries(std::string_view text, bool utf8) {
   return boundaries;
 }
 
+// From a row of the line to a place on the same or another row.
+std::string moveTo(int fromRow, int toRow, int toColumn) {
+  std::string out = "\r";
+  if (toRow < fromRow) {
+    out += "\x1b[" + std::to_string(fromRow - toRow) + "A";
+  } else if (toRow > fromRow) {
+    out += "\x1b[" + std::to_string(toRow - fromRow) + "B";
+  }
+  if (toColumn > 0) {
+    out += "\x1b[" + std::to_string(toColumn) + "C";
+  }
+  return out;
+}
+
 }  // namespace
 
 LineEditor::Event LineEditor::take(const TypedKey& key, std::string& echo) {
@@ -146,9 +160,9 @@ LineEditor::Event LineEditor::takeByte(unsigned char byte, std::string& echo) {
     if (is(key, byte)) {
       // Shown after the line, which stays for the caller; whatever comes
       // next starts on a row of its own.
-      const std::size_t cursor = std::exchange(cursor_, entry_.size());
+      const std::size_t kept = std::exchange(cursor_, entry_.size());
       update(echo);
-      cursor_ = cursor;
+      cursor_ = kept;
       if (keys_.echo) {
         if (keys_.echoControl) {
           echo += '^';
@@ -190,6 +204,7 @@ LineEditor::Event LineEditor::takeByte(unsigned char byte, std::string& echo) {
   if (is(keys_.erase, c)) {
     eraseBefore();
   } else if (is(keys_.kill, c)) {
+    changedFrom(prefix_.size());
     entry_.clear();
     cursor_ = 0;
   } else if (is(keys_.wordErase, c)) {
@@ -200,6 +215,7 @@ LineEditor::Event LineEditor::takeByte(unsigned char byte, std::string& echo) {
     // The line stays on the screen, now before what is typed next.
     cursor_ = entry_.size();
     update(echo);
+    changedFrom(prefix_.size());
     released_ = std::exchange(entry_, {});
     prefix_ += released_;
     cursor_ = 0;
@@ -217,20 +233,24 @@ std::string LineEditor::release() {
 }
 
 void LineEditor::discardEntry() {
+  changedFrom(prefix_.size());
   entry_.clear();
   cursor_ = 0;
 }
 
 void LineEditor::setWidth(int columns) {
   width_ = columns;
+  changedFrom(0);
 }
 
 void LineEditor::setStartColumn(int column) {
   startColumn_ = std::max(column, 0);
+  changedFrom(0);
 }
 
 void LineEditor::setShownPrefix(std::string text) {
   prefix_ = std::move(text);
+  changedFrom(0);
 }
 
 std::string LineEditor::echoOfEntry() {
@@ -244,16 +264,13 @@ void LineEditor::insert(std::string_view text) {
   if (entry_.size() + text.size() > kLongestLine) {
     return;
   }
+  changedFrom(prefix_.size() + cursor_);
   entry_.insert(cursor_, text);
   cursor_ += text.size();
   // A byte that completes or breaks the character before it moves the
   // cursor past that character.
-  for (const std::size_t boundary : entryBoundaries()) {
-    if (boundary >= cursor_) {
-      cursor_ = boundary;
-      break;
-    }
-  }
+  const std::vector<std::size_t> boundaries = entryBoundaries();
+  cursor_ = *std::lower_bound(boundaries.begin(), boundaries.end(), cursor_);
 }
 
 void LineEditor::eraseBefore() {
@@ -263,6 +280,7 @@ void LineEditor::eraseBefore() {
     return;
   }
   const std::size_t start = *std::prev(at);
+  changedFrom(prefix_.size() + start);
   entry_.erase(start, cursor_ - start);
   cursor_ = start;
 }
@@ -286,6 +304,7 @@ void LineEditor::deleteAtCursor() {
   if (at == boundaries.end() || std::next(at) == boundaries.end()) {
     return;
   }
+  changedFrom(prefix_.size() + cursor_);
   entry_.erase(cursor_, *std::next(at) - cursor_);
 }
 
@@ -316,32 +335,47 @@ std::vector<std::size_t> LineEditor::entryBoundaries() const {
   return clusterBoundaries(entry_, keys_.utf8);
 }
 
-LineEditor::Layout LineEditor::layout() const {
+void LineEditor::layOut(Layout& out, std::size_t resume) const {
   const int columns = width();
-  Layout out;
-  out.endColumn = std::min(startColumn_, columns - 1);
-  int logicalColumn = startColumn_;  // where tab stops are counted from
+  Position at;
+  std::size_t offset = 0;
+  if (resume < out.clusters.size()) {
+    at = out.clusters[resume].before;
+    offset = out.clusters[resume].begin;
+  } else {
+    at.column = std::min(startColumn_, columns - 1);
+    at.logicalColumn = startColumn_;
+  }
+  out.clusters.resize(std::min(resume, out.clusters.size()));
 
-  // Places one character cell of `cellWidth` columns; returns its column.
+  // Places one character cell of `cellWidth` columns; returns where.
   const auto place = [&](int cellWidth) {
-    if (out.wrapPending || (out.endColumn > 0 && out.endColumn + cellWidth > columns)) {
-      ++out.endRow;
-      out.endColumn = 0;
-      out.wrapPending = false;
+    if (at.wrapPending || (at.column > 0 && at.column + cellWidth > columns)) {
+      ++at.row;
+      at.column = 0;
+      at.wrapPending = false;
     }
-    const int at = out.endColumn;
-    out.wrapPending = at + cellWidth >= columns;
-    out.endColumn = std::min(at + cellWidth, columns - 1);
-    logicalColumn += cellWidth;
-    return std::pair{out.endRow, at};
+    const int column = at.column;
+    at.wrapPending = column + cellWidth >= columns;
+    at.column = std::min(column + cellWidth, columns - 1);
+    at.logicalColumn += cellWidth;
+    return std::pair{at.row, column};
   };
 
-  std::size_t offset = 0;
+  std::size_t textStart = 0;
   for (const std::string_view text : {std::string_view(prefix_), std::string_view(entry_)}) {
-    const std::vector<std::size_t> boundaries = clusterBoundaries(text, keys_.utf8);
+    const std::size_t textEnd = textStart + text.size();
+    if (offset >= textEnd) {
+      textStart = textEnd;
+      continue;
+    }
+    const std::size_t from = offset - textStart;
+    std::vector<std::size_t> boundaries = clusterBoundaries(text.substr(from), keys_.utf8);
     for (std::size_t i = 0; i + 1 < boundaries.size(); ++i) {
-      Cluster cluster{offset + boundaries[i], offset + boundaries[i + 1], {}, 0, 0};
-      const std::string_view bytes = text.substr(boundaries[i], boundaries[i + 1] - boundaries[i]);
+      const std::size_t begin = from + boundaries[i];
+      const std::size_t end = from + boundaries[i + 1];
+      Cluster cluster{textStart + begin, textStart + end, {}, 0, 0, at};
+      const std::string_view bytes = text.substr(begin, end - begin);
       const Character base = characterAt(bytes, 0, keys_.utf8);
       const auto lead = static_cast<unsigned char>(bytes.front());
       bool placed = false;
@@ -355,7 +389,7 @@ LineEditor::Layout LineEditor::layout() const {
         cluster.shown += shown;
       };
       if (lead == '\t') {
-        for (int n = kTabWidth - logicalColumn % kTabWidth; n > 0; --n) {
+        for (int n = kTabWidth - at.logicalColumn % kTabWidth; n > 0; --n) {
           cell(" ", 1);
         }
       } else if (isControl(lead)) {
@@ -378,14 +412,17 @@ LineEditor::Layout LineEditor::layout() const {
         cluster.shown += bytes.substr(base.length);  // its combining marks
       } else {
         // Shown in no column: the cursor stands where the terminal's is.
-        cluster.row = out.endRow;
-        cluster.column = out.endColumn;
+        cluster.row = at.row;
+        cluster.column = at.column;
       }
       out.clusters.push_back(std::move(cluster));
     }
-    offset += text.size();
+    offset = textEnd;
+    textStart = textEnd;
   }
-  return out;
+  out.endRow = at.row;
+  out.endColumn = at.column;
+  out.wrapPending = at.wrapPending;
 }
 
 std::size_t LineEditor::cursorCluster(const Layout& layout) const {
@@ -397,21 +434,8 @@ std::size_t LineEditor::cursorCluster(const Layout& layout) const {
   return index;
 }
 
-std::string LineEditor::moveTo(int fromRow, int toRow, int toColumn) const {
-  std::string out = "\r";
-  if (toRow < fromRow) {
-    out += "\x1b[" + std::to_string(fromRow - toRow) + "A";
-  } else if (toRow > fromRow) {
-    out += "\x1b[" + std::to_string(toRow - fromRow) + "B";
-  }
-  if (toColumn > 0) {
-    out += "\x1b[" + std::to_string(toColumn) + "C";
-  }
-  return out;
-}
-
 std::string LineEditor::draw(const Layout& layout, std::size_t fromCluster,
-                             std::size_t cursorCluster) const {
+                             std::size_t cursorCluster) {
   std::string out;
   for (std::size_t i = fromCluster; i < layout.clusters.size(); ++i) {
     out += layout.clusters[i].shown;
@@ -424,39 +448,63 @@ std::string LineEditor::draw(const Layout& layout, std::size_t fromCluster,
 }
 
 void LineEditor::update(std::string& echo) {
-  Layout now = layout();
-  const std::size_t cursor = cursorCluster(now);
-  if (!keys_.echo) {
-    shown_ = std::move(now);
-    shownCursor_ = cursor;
-    state_ = Shown::Drawn;
-    return;
+  // Only what follows the change is laid out again: from the last cluster
+  // that starts far enough before it that no byte after the change can
+  // join it (a character has at most 4 bytes).
+  std::size_t resume = 0;
+  if (state_ == Shown::Drawn) {
+    const auto after =
+        std::partition_point(shown_.clusters.begin(), shown_.clusters.end(),
+                             [this](const Cluster& c) { return c.begin + 4 <= changedFrom_; });
+    resume = static_cast<std::size_t>(after - shown_.clusters.begin());
+    resume = resume > 0 ? resume - 1 : 0;
   }
+  changedFrom_ = std::string::npos;
 
-  if (state_ != Shown::Drawn) {
+  Layout now = std::move(shown_);
+  resume = std::min(resume, now.clusters.size());
+  std::vector<Cluster> oldTail(
+      std::make_move_iterator(now.clusters.begin() + static_cast<std::ptrdiff_t>(resume)),
+      std::make_move_iterator(now.clusters.end()));
+  now.clusters.resize(resume);
+  const std::size_t oldCount = resume + oldTail.size();
+  const int oldEndRow = now.endRow;
+  const int oldEndColumn = now.endColumn;
+  const bool oldWrapPending = now.wrapPending;
+  const bool wasAtEnd = shownCursor_ >= oldCount;
+  const int shownRow = wasAtEnd                ? oldEndRow
+                       : shownCursor_ < resume ? now.clusters[shownCursor_].row
+                                               : oldTail[shownCursor_ - resume].row;
+  if (resume > 0) {
+    // Where laying out resumes: the first cluster of the tail, as it was.
+    now.clusters.push_back(oldTail.front());
+  }
+  layOut(now, resume);
+  const std::size_t newCursor = cursorCluster(now);
+
+  if (keys_.echo && state_ != Shown::Drawn) {
     if (state_ == Shown::FreshRow && startColumn_ > 0) {
       echo += moveTo(0, 0, std::min(startColumn_, width() - 1));
     }
-    echo += draw(now, 0, cursor);
-  } else {
+    echo += draw(now, 0, newCursor);
+  } else if (keys_.echo) {
     const auto same = [](const Cluster& a, const Cluster& b) {
       return a.shown == b.shown && a.row == b.row && a.column == b.column;
     };
+    const auto newTail = now.clusters.begin() + static_cast<std::ptrdiff_t>(resume);
     const std::size_t common =
-        static_cast<std::size_t>(std::mismatch(shown_.clusters.begin(), shown_.clusters.end(),
-                                               now.clusters.begin(), now.clusters.end(), same)
-                                     .first -
-                                 shown_.clusters.begin());
-    const std::size_t oldCount = shown_.clusters.size();
-    const bool wasAtEnd = shownCursor_ == oldCount;
-    const int erasedColumns = shown_.endColumn - now.endColumn;
-    if (common == oldCount && common == now.clusters.size() && cursor == shownCursor_) {
+        resume +
+        static_cast<std::size_t>(
+            std::mismatch(oldTail.begin(), oldTail.end(), newTail, now.clusters.end(), same).first -
+            oldTail.begin());
+    const int erasedColumns = oldEndColumn - now.endColumn;
+    if (common == oldCount && common == now.clusters.size() && newCursor == shownCursor_) {
       // Nothing on the screen changes.
     } else if (wasAtEnd && common == oldCount) {
-      echo += draw(now, common, cursor);  // typed at the end
+      echo += draw(now, common, newCursor);  // typed at the end
     } else if (wasAtEnd && common == now.clusters.size() && common + 1 == oldCount &&
-               cursor == common && !shown_.wrapPending && !now.wrapPending &&
-               shown_.endRow == now.endRow && erasedColumns >= 0) {
+               newCursor == common && !oldWrapPending && !now.wrapPending &&
+               oldEndRow == now.endRow && erasedColumns >= 0) {
       // The last character erased, on the row the cursor is on.
       const auto n = static_cast<std::size_t>(erasedColumns);
       echo += std::string(n, '\b') + std::string(n, ' ') + std::string(n, '\b');
@@ -467,7 +515,6 @@ void LineEditor::update(std::string& echo) {
       while (from > 0 && now.clusters[from - 1].shown.empty()) {
         --from;
       }
-      const int shownRow = wasAtEnd ? shown_.endRow : shown_.clusters[shownCursor_].row;
       if (from == 0) {
         echo += moveTo(shownRow, 0, std::min(startColumn_, width() - 1));
       } else {
@@ -475,11 +522,11 @@ void LineEditor::update(std::string& echo) {
         echo += moveTo(shownRow, now.clusters[from].row, now.clusters[from].column);
       }
       echo += "\x1b[J";
-      echo += draw(now, from, cursor);
+      echo += draw(now, from, newCursor);
     }
   }
   shown_ = std::move(now);
-  shownCursor_ = cursor;
+  shownCursor_ = newCursor;
   state_ = Shown::Drawn;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -90,18 +91,26 @@ class LineEditor {
   // What one character of the screen is: the bytes of the line it comes
   // from, with the combining marks that follow them, and what is written
   // for it.
+  // Where the terminal's cursor is, rows counted from the entry's first row.
+  struct Position {
+    int row = 0;
+    int column = 0;
+    bool wrapPending = false;  // the last column is written: the next character wraps
+    int logicalColumn = 0;     // columns from the row's start, wraps ignored: for tabs
+  };
   struct Cluster {
-    std::size_t begin;  // in the shown prefix and the entry, one after the other
-    std::size_t end;
+    std::size_t begin = 0;  // in the shown prefix and the entry, one after the other
+    std::size_t end = 0;
     std::string shown;
-    int row;  // where its first column is, rows counted from the entry's first row
-    int column;
+    int row = 0;  // where its first column is
+    int column = 0;
+    Position before;  // where the cursor was before it
   };
   struct Layout {
     std::vector<Cluster> clusters;
     int endRow = 0;
     int endColumn = 0;
-    bool wrapPending = false;  // the last column is written: the next character wraps
+    bool wrapPending = false;
   };
   enum class Shown {
     Drawn,       // the screen shows `shown_`, with the cursor at `shownCursor_`
@@ -118,10 +127,14 @@ class LineEditor {
   // Appends what brings the screen from what it shows to the line as it
   // now is, the cursor included.
   void update(std::string& echo);
-  std::string draw(const Layout& layout, std::size_t fromCluster, std::size_t cursorCluster) const;
-  std::string moveTo(int fromRow, int toRow, int toColumn) const;
+  // What draws the clusters from `fromCluster` on and then puts the cursor
+  // on the cluster `cursorCluster` (past the last: at the end).
+  static std::string draw(const Layout& layout, std::size_t fromCluster, std::size_t cursorCluster);
 
-  Layout layout() const;
+  // Lays out the line again from the cluster `resume` on, which ends
+  // `out`; the clusters before it stay as they are.
+  void layOut(Layout& out, std::size_t resume) const;
+  void changedFrom(std::size_t offset) { changedFrom_ = std::min(changedFrom_, offset); }
   // The clusters of the entry only, as offsets into it.
   std::vector<std::size_t> entryBoundaries() const;
   std::size_t cursorCluster(const Layout& layout) const;
@@ -139,6 +152,9 @@ class LineEditor {
   Layout shown_;
   std::size_t shownCursor_ = 0;  // the cluster the cursor is on; past the last: at the end
   Shown state_ = Shown::NothingYet;
+  // The first byte of the shown prefix and the entry that changed since
+  // `shown_` was laid out; the layout before it still holds.
+  std::size_t changedFrom_ = 0;
 };
 
 }  // namespace cuepick
