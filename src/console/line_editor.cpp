@@ -267,10 +267,15 @@ void LineEditor::insert(std::string_view text) {
   changedFrom(prefix_.size() + cursor_);
   entry_.insert(cursor_, text);
   cursor_ += text.size();
-  // A byte that completes or breaks the character before it moves the
-  // cursor past that character.
+  // A byte that completes the character before it moves the cursor past
+  // that character.
+  settleCursor(true);
+}
+
+void LineEditor::settleCursor(bool forward) {
   const std::vector<std::size_t> boundaries = entryBoundaries();
-  cursor_ = *std::lower_bound(boundaries.begin(), boundaries.end(), cursor_);
+  const auto at = std::lower_bound(boundaries.begin(), boundaries.end(), cursor_);
+  cursor_ = forward || *at == cursor_ ? *at : *std::prev(at);
 }
 
 void LineEditor::eraseBefore() {
@@ -283,6 +288,9 @@ void LineEditor::eraseBefore() {
   changedFrom(prefix_.size() + start);
   entry_.erase(start, cursor_ - start);
   cursor_ = start;
+  // The bytes on each side may now make one character (a broken UTF-8
+  // sequence made whole): the cursor goes before it.
+  settleCursor(false);
 }
 
 void LineEditor::eraseWordBefore() {
@@ -306,6 +314,7 @@ void LineEditor::deleteAtCursor() {
   }
   changedFrom(prefix_.size() + cursor_);
   entry_.erase(cursor_, *std::next(at) - cursor_);
+  settleCursor(false);
 }
 
 void LineEditor::moveCursor(TypedKey::Kind kind) {

@@ -124,6 +124,9 @@ class LineEditor {
   void eraseWordBefore();
   void deleteAtCursor();
   void moveCursor(TypedKey::Kind kind);
+  // Puts the cursor back on a character's start, on or after the place it
+  // is at when `forward`, else on or before it.
+  void settleCursor(bool forward);
   // Appends what brings the screen from what it shows to the line as it
   // now is, the cursor included.
   void update(std::string& echo);

@@ -343,6 +343,8 @@ INSTANTIATE_TEST_SUITE_P(
                    1},
         ScreenCase{"combining_mark_goes_with_its_character", "e\xcc\x81x\x1b[D\x1b[D\x1b[3~", "x",
                    0, 0},
+        ScreenCase{"bytes_made_one_character_by_a_delete", "\xc3X\xa9\x1b[D\x1b[D\x1b[3~",
+                   "\xc3\xa9", 0, 0},
         // At the right edge the cursor stays on the last column until the
         // next character comes.
         ScreenCase{"erase_after_the_last_column", "abcde\x7f", "abcd", 0, 4, 5},
