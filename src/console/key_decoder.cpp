@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <string_view>
 
+#include "utf8.hpp"
+
 namespace cuepick {
 namespace {
+
+using utf8::continuationCount;
+using utf8::isContinuation;
 
 constexpr unsigned char kEscape = 0x1B;
 // The 8-bit form of Esc [, which starts a control sequence by itself.
@@ -20,29 +25,11 @@ constexpr bool isParameterOrIntermediate(unsigned char b) {
 constexpr bool isFinal(unsigned char b) {
   return b >= 0x40 && b <= 0x7E;
 }
-constexpr bool isContinuation(unsigned char b) {
-  return (b & 0xC0) == 0x80;
-}
 constexpr bool startsControlSequence(unsigned char afterEscape) {
   return afterEscape == '[' || afterEscape == 'O';
 }
 constexpr bool isDigits(std::string_view text) {
   return std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// How many continuation bytes a UTF-8 lead byte announces; 0 for a byte that
-// cannot start a multi-byte character.
-constexpr int continuationCount(unsigned char lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    return 1;
-  }
-  if (lead >= 0xE0 && lead <= 0xEF) {
-    return 2;
-  }
-  if (lead >= 0xF0 && lead <= 0xF4) {
-    return 3;
-  }
-  return 0;
 }
 
 // The editing key a control sequence stands for. A modifier (the second

@@ -4,9 +4,13 @@
 #include <utility>
 
 #include "character_widths.hpp"
+#include "utf8.hpp"
 
 namespace cuepick {
 namespace {
+
+using utf8::continuationCount;
+using utf8::isContinuation;
 
 // The longest line a terminal keeps (Linux: 4095 bytes and the line feed);
 // what is typed past it is dropped, as there. It also bounds the work of
@@ -23,10 +27,6 @@ constexpr bool is(std::optional<unsigned char> key, unsigned char byte) {
   return key && *key == byte;
 }
 
-constexpr bool isContinuation(unsigned char b) {
-  return (b & 0xC0) == 0x80;
-}
-
 constexpr bool isControl(unsigned char b) {
   return b < 0x20 || b == 0x7F;
 }
@@ -34,19 +34,6 @@ constexpr bool isControl(unsigned char b) {
 // What a word is made of for the word-erase character.
 constexpr bool isWordCharacter(unsigned char b) {
   return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_';
-}
-
-constexpr int continuationCount(unsigned char lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    return 1;
-  }
-  if (lead >= 0xE0 && lead <= 0xEF) {
-    return 2;
-  }
-  if (lead >= 0xF0 && lead <= 0xF4) {
-    return 3;
-  }
-  return 0;
 }
 
 // One character of the line: its length in bytes and, for a whole UTF-8
