@@ -1,6 +1,7 @@
 #include "console/posix/posix_console.hpp"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -21,6 +22,12 @@ bool isControllingTerminal(int inputFd, const FileDescriptor& terminal) {
 }
 
 constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
+
+// The terminal's width; 0 when it does not say.
+int terminalColumns(int fd) {
+  winsize size{};
+  return ioctl(fd, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+}
 
 int signalNumberOf(PromptSignal signal) {
   switch (signal) {
@@ -116,6 +123,7 @@ void PosixConsole::showScreen() {
     flushOutput();
   }
   if (editing_) {
+    editor_->setWidth(terminalColumns(terminal_.get()));
     writeAll(terminal_.get(), editor_->echoOfEntry());
   }
 }
@@ -131,6 +139,7 @@ Key PosixConsole::readKey() {
 }
 
 std::optional<TokenStart> PosixConsole::readToken() {
+  newPrompt_ = true;
   if (!inputIsTerminal_) {
     flushOutput();
     // The terminal keeps its own settings while another input is waited
@@ -158,6 +167,15 @@ std::string PosixConsole::editLine() {
     editor_.emplace(lineEditingKeysOf(keyMode_->ownSettings()));
   }
   editing_ = true;
+  if (std::exchange(newPrompt_, false)) {
+    // What the last line left for this entry shows before what is typed
+    // (`2` of `1a 2` pushed out by the end-of-file key), on the prompt's
+    // own fresh row.
+    editor_->setWidth(terminalColumns(terminal_.get()));
+    editor_->setShownPrefix(std::string(input_.pendingToken()));
+    flushOutput();
+    writeAll(terminal_.get(), editor_->echoOfEntry());
+  }
   showScreen();
   std::string line = editPromptLine(*editor_, *this);
   editing_ = false;

@@ -71,6 +71,8 @@ class PosixConsole final : public Console, private PromptTerminal {
   std::optional<KeyMode> keyMode_;
   std::optional<LineEditor> editor_;
   bool editing_ = false;
+  // The patch step asked for a token: the next line edited is a new prompt's.
+  bool newPrompt_ = false;
   // A released line not yet handed to the token reader.
   PendingBytes released_;
   TokenReader input_;
