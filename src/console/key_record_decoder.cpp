@@ -1,5 +1,9 @@
 #include "key_record_decoder.hpp"
 
+#include <vector>
+
+#include "input_decoding.hpp"
+
 namespace cuepick {
 namespace {
 
@@ -144,6 +148,15 @@ Key menuKeyOf(const ConsoleKey& key) {
     return Key::other();
   }
   return Key::ofByte(static_cast<unsigned char>(key.character));
+}
+
+std::string promptTextOf(const ConsoleKey& key) {
+  if (key.character == 0 || key.alt) {
+    return {};
+  }
+  std::vector<unsigned char> utf8;
+  appendUtf8(key.character, utf8);
+  return {utf8.begin(), utf8.end()};
 }
 
 }  // namespace cuepick

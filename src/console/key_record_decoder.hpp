@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <string>
 
 #include "console.hpp"
 
@@ -108,5 +109,9 @@ class KeyRecordDecoder {
 // without a character, an Alt combination and any other character are keys
 // of kind Other, so that none can be taken for a menu letter.
 Key menuKeyOf(const ConsoleKey& key);
+
+// What a press types at the prompt, in UTF-8: nothing for a key without a
+// character and for an Alt combination.
+std::string promptTextOf(const ConsoleKey& key);
 
 }  // namespace cuepick
