@@ -141,6 +141,36 @@ expect_screen_top() {
 $1"
 }
 
+# Runs type_keys.exe with the script (written to a file, so that no shell
+# quoting touches it) and the command after it, in a fresh terminal.
+type_keys() {
+  printf '%s' "$1" >keys.txt
+  shift
+  local command="wine type_keys.exe @keys.txt"
+  for argument in "$@"; do
+    command+=" '$argument'"
+  done
+  start "$command"
+}
+
+# The transcript of a run that answered N keys with "Unrecognized input."
+# and then quit.
+expect_transcript() {
+  local expected="$menu"$'\n'
+  for _ in $(seq "$1"); do
+    expected+="Unrecognized input."$'\n'"$menu"$'\n'
+  done
+  expected+="$quit_text"
+  [[ "$(cat transcript.txt && echo .)" == "$expected." ]] ||
+    fail "transcript differs: $(diff <(printf '%s' "$expected") transcript.txt | head -20)"
+}
+
+# The console input's mode the Ctrl+C checks start from, and the exit status
+# of a program ended by Ctrl+C (STATUS_CONTROL_C_EXIT, 0xC000013A, as Wine
+# passes its low byte on).
+readonly console_mode=1f7
+readonly ctrl_c_status=58
+
 case $case_name in
   menu_and_patch)
     make_rom rom.smc
@@ -436,6 +466,79 @@ $menu"
     start "wine type_keys.exe 'wait:QUIT\sPROGRAM text:c1f\\nzx' cuepick.exe rom.smc"
     expect_status 0
     expect_changed rom.smc "319022=1f"
+    ;;
+
+  ctrl_c_typed_ahead_at_the_menu)
+    # Key records written at machine speed, Ctrl+C a moment after x: both
+    # are keys, whatever the gap, in every run.
+    for run in $(seq 20); do
+      make_rom rom.smc
+      type_keys "keymode text:x sleep:$((run % 4)) press:C:\u0003:0x8 text:zq" \
+        cmd /c "cuepick.exe rom.smc > transcript.txt"
+      expect_status 0
+      expect_transcript 2
+      expect_changed rom.smc ""
+    done
+    ;;
+
+  ctrl_c_typed_ahead_at_the_prompt)
+    # Ctrl+C typed ahead into the prompt ends the program as Ctrl+C does,
+    # with the console's mode given back and nothing written, in every run.
+    for run in $(seq 20); do
+      make_rom rom.smc
+      type_keys "mode:$console_mode wait:QUIT\sPROGRAM text:c sleep:$((run % 4))
+        press:C:\u0003:0x8 text:1f\n ended:$console_mode" cuepick.exe rom.smc
+      expect_status "$ctrl_c_status"
+      expect_changed rom.smc ""
+    done
+    ;;
+
+  prompt_editing_keys)
+    # Backspace erases a whole character beyond U+FFFF, never half of it;
+    # Esc clears the line; the keys after Enter are the menu's.
+    make_rom rom.smc
+    type_keys "wait:QUIT\sPROGRAM text:c1\U0001F600\bf\n text:a77\e2b\n text:zq" cuepick.exe rom.smc
+    expect_status 0
+    expect_changed rom.smc $'318923=2b\n319022=1f'
+    ;;
+
+  prompt_edited_whatever_the_parent_left)
+    # The parent leaves the console without line input and echo: the entry
+    # is still edited and echoed, and the parent's mode comes back at the end.
+    make_rom rom.smc
+    type_keys "mode:1f1 wait:QUIT\sPROGRAM text:c wait:want. text:1\b2c wait:2c text:\n text:zq
+      ended:1f1" cuepick.exe rom.smc
+    expect_status 0
+    expect_changed rom.smc "319022=2c"
+    ;;
+
+  held_key_repeated)
+    # A key held while the program is busy: one record, a repeat count of 3.
+    make_rom rom.smc
+    type_keys "keymode press:X:x::3 text:zq" cmd /c "cuepick.exe rom.smc > transcript.txt"
+    expect_status 0
+    expect_transcript 3
+    expect_changed rom.smc ""
+    ;;
+
+  composed_with_alt_and_numpad)
+    # Alt+numpad 0 9 9 composes c: slot C's prompt opens; composed in the
+    # entry, 2 and Alt+numpad 0 9 8 (b) give 0x2B.
+    make_rom rom.smc
+    type_keys "wait:QUIT\sPROGRAM altnum:099:c wait:want. text:2 altnum:098:b text:\n text:zq" \
+      cuepick.exe rom.smc
+    expect_status 0
+    expect_changed rom.smc "319022=2b"
+    ;;
+
+  byte_order_mark_typed)
+    # U+FEFF typed before 1f is part of the entry at the first prompt and at
+    # a later one alike: console input is never a marked file. Its first
+    # bytes, EF BB, give 0xAB.
+    make_rom rom.smc
+    type_keys "wait:QUIT\sPROGRAM text:c\uFEFF1f\n text:b\uFEFF1f\n text:zq" cuepick.exe rom.smc
+    expect_status 0
+    expect_changed rom.smc $'62713=ab\n319022=ab'
     ;;
 
   console_unit_tests)
