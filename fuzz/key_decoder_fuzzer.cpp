@@ -3,7 +3,8 @@
 // Composed input: a script built from key presses (plain bytes, CSI and SS3
 // sequences in their 7-bit and 8-bit forms, the Linux console's ESC [ [ x,
 // Alt combinations, ESC ESC prefixes, UTF-8 characters, a lone Esc, Esc with
-// a key typed a little later, sequences cut short by a pause), with pauses
+// a key typed a little later, mouse reports, paste markers that are no key,
+// sequences cut short by a pause), with pauses
 // inside them as a slow link makes them, each with the one key it must give;
 // the decoder must give exactly those.
 // Raw input: arbitrary bytes and pauses; the decoder must end, use every
@@ -15,6 +16,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/key_decoder.hpp"
@@ -54,7 +57,7 @@ class ScriptBuilder {
 
   void build() {
     while (in_.remaining_bytes() > 0 && expected.size() < 64) {
-      switch (in_.ConsumeIntegralInRange(0, 9)) {
+      switch (in_.ConsumeIntegralInRange(0, 11)) {
         case 0:
           plainByte();
           break;
@@ -103,6 +106,12 @@ class ScriptBuilder {
             push(kControlSequenceIntroducer);
             controlSequence(false);
           });
+          break;
+        case 9:
+          pasteMarker();
+          break;
+        case 10:
+          complete([this] { mouseReport(); });
           break;
         default:
           cutShort();
@@ -157,15 +166,60 @@ class ScriptBuilder {
     if (afterEscape) {
       pushWithin(in_.ConsumeBool() ? '[' : 'O', kSlowLinkGap);
     }
+    const bool csi = !afterEscape || script.back() == '[';
     const int parameters = in_.ConsumeIntegralInRange(0, 4);
+    std::string text;
     for (int i = 0; i < parameters; ++i) {
-      pushWithin(in_.ConsumeIntegralInRange(0x20, 0x3F), kSlowLinkGap);
+      text += static_cast<char>(in_.ConsumeIntegralInRange(0x20, 0x3F));
+      pushWithin(static_cast<unsigned char>(text.back()), kSlowLinkGap);
     }
     int final = in_.ConsumeIntegralInRange(0x40, 0x7E);
     if (parameters == 0 && final == '[') {
       final = '~';  // ESC [ [ is the Linux console's prefix, made separately
     }
+    if (csi && parameters == 0 && final == 'M') {
+      final = 'A';  // a mouse report, made separately
+    }
+    if (csi && final == '~' && (text == "200" || text == "201")) {
+      final = 'A';  // a paste marker, made separately
+    }
     pushWithin(final, kSlowLinkGap);
+  }
+
+  // The start or end of a paste: no key.
+  void pasteMarker() {
+    const bool eightBit = in_.ConsumeBool();
+    push(eightBit ? kControlSequenceIntroducer : kEscape);
+    if (!eightBit) {
+      pushWithin('[', kSlowLinkGap);
+    }
+    for (const char c : std::string_view(in_.ConsumeBool() ? "200~" : "201~")) {
+      pushWithin(c, kSlowLinkGap);
+    }
+  }
+
+  // A click or release: ESC [ M and three raw bytes, or ESC [ < Pb ; Px ; Py
+  // and M or m.
+  void mouseReport() {
+    push(kEscape);
+    pushWithin('[', kSlowLinkGap);
+    if (in_.ConsumeBool()) {
+      pushWithin('M', kSlowLinkGap);
+      for (int i = 0; i < 3; ++i) {
+        pushWithin(in_.ConsumeIntegral<unsigned char>(), kSlowLinkGap);
+      }
+      return;
+    }
+    pushWithin('<', kSlowLinkGap);
+    for (int field = 0; field < 3; ++field) {
+      if (field > 0) {
+        pushWithin(';', kSlowLinkGap);
+      }
+      for (int digits = in_.ConsumeIntegralInRange(1, 3); digits > 0; --digits) {
+        pushWithin(in_.ConsumeIntegralInRange('0', '9'), kSlowLinkGap);
+      }
+    }
+    pushWithin(in_.ConsumeBool() ? 'M' : 'm', kSlowLinkGap);
   }
 
   // ESC already pushed: [ [ and a final byte.
@@ -308,9 +362,13 @@ void raw(FuzzedDataProvider& provider) {
 
     const Key key = decoder.next(bytes);
 
+    // A paste marker before the key is no key: count from the key's own
+    // first byte.
     const bool readFirst = bytes.firstCalls() > firstCalls;
-    const std::size_t following = bytes.followingCalls() - followingCalls;
-    const std::size_t newBytes = bytes.delivered() - delivered;
+    const std::size_t following =
+        bytes.followingCalls() - (readFirst ? bytes.followingCallsAtLastFirst() : followingCalls);
+    const std::size_t newBytes =
+        bytes.delivered() - (readFirst ? bytes.deliveredAtLastFirst() : delivered);
     if (!readFirst) {
       // The key starts with a byte the previous key read but did not take;
       // only a sequence or a character cut short leaves one, or an Esc that

@@ -1,26 +1,30 @@
-// The line editor over arbitrary typed bytes and terminal settings.
+// The line editor over arbitrary typed bytes and keys, terminal settings
+// and widths.
 //
-// What it shows must match what it holds: the cursor, followed through the
-// echo, stands exactly as far right of the line's start as the line typed so
-// far takes on the screen, so an erase never leaves a character visible or
-// goes back past the prompt. A released line ends with its line feed (or was
-// pushed out by the end-of-file character) and is never longer than a
-// terminal's line.
+// What it shows must match what it holds: the screen its echo leaves,
+// cursor and pending wrap included, is the screen a fresh drawing of the
+// line gives, however the line was edited and wrapped. A released line ends
+// with its line feed (or was pushed out by the end-of-file character) and is
+// never longer than a terminal's line.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "console/line_editor.hpp"
+#include "console/terminal_screen.hpp"
 
 namespace {
 
 using cuepick::LineEditingKeys;
 using cuepick::LineEditor;
+using cuepick::TerminalScreen;
+using cuepick::TypedKey;
 
 constexpr std::size_t kLongestLine = 4095;
 
@@ -30,35 +34,6 @@ void require(bool condition) {
   }
 }
 
-// A screen row as far as the cursor column goes, counted from the line's
-// start. Control characters are only ever echoed as ^X here.
-class Row {
- public:
-  explicit Row(bool utf8) : utf8_(utf8) {}
-
-  void show(std::string_view echo) {
-    for (const char c : echo) {
-      const auto b = static_cast<unsigned char>(c);
-      if (b == '\b') {
-        require(column_ > 0);  // never back past the prompt
-        --column_;
-      } else if (b == '\t') {
-        column_ = (column_ / 8 + 1) * 8;
-      } else if (b == '\n') {
-        column_ = 0;
-      } else if (!(utf8_ && (b & 0xC0) == 0x80)) {
-        ++column_;
-      }
-    }
-  }
-  std::size_t column() const { return column_; }
-  void startLine() { column_ = 0; }
-
- private:
-  bool utf8_;
-  std::size_t column_ = 0;
-};
-
 std::optional<unsigned char> key(FuzzedDataProvider& in) {
   const auto b = in.ConsumeIntegral<unsigned char>();
   // Mostly control characters, as terminals have them.
@@ -66,6 +41,64 @@ std::optional<unsigned char> key(FuzzedDataProvider& in) {
     return std::nullopt;
   }
   return static_cast<unsigned char>(b % 0x20 == 0x0A ? 0x7F : b % 0x20);
+}
+
+// Characters whose columns differ: wide, combining, beyond the BMP, broken.
+constexpr const char* kCharacters[] = {
+    "\xe4\xb8\xad", "\xc3\xa9",     "\xcc\x81", "\xf0\x9f\x98\x80",
+    "\xef\xbc\xa1", "\xe2\x80\x8b", "\xe4\xb8", "\x80",
+    "\t",           "\xc2\x9b",     "a",
+};
+
+TypedKey typedKey(FuzzedDataProvider& in) {
+  switch (in.ConsumeIntegralInRange(0, 6)) {
+    case 0:
+      return TypedKey::of(TypedKey::Kind::Left);
+    case 1:
+      return TypedKey::of(TypedKey::Kind::Right);
+    case 2:
+      return TypedKey::of(TypedKey::Kind::Home);
+    case 3:
+      return TypedKey::of(TypedKey::Kind::End);
+    case 4:
+      return TypedKey::of(TypedKey::Kind::Delete);
+    case 5:
+      return TypedKey::of(TypedKey::Kind::Ignored);
+    default:
+      return TypedKey::ofText(
+          kCharacters[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kCharacters) - 1)]);
+  }
+}
+
+std::string moveRight(int columns) {
+  return columns > 0 ? "\x1b[" + std::to_string(columns) + "C" : std::string();
+}
+
+// The terminal the editor writes to, from the row its line starts on.
+struct Terminal {
+  Terminal(int width, bool utf8, int startColumn) : screen(width, utf8) {
+    screen.feed(moveRight(startColumn));  // the prompt before the line
+  }
+  TerminalScreen screen;
+  int firstRow = 0;
+};
+
+// The screen from the line's first row on equals a fresh drawing of it.
+void requireAgrees(const Terminal& terminal, const LineEditor& editor, int width, bool utf8,
+                   int startColumn) {
+  LineEditor fresh = editor;
+  Terminal drawn(width, utf8, startColumn);
+  drawn.screen.feed(fresh.echoOfEntry());
+  const auto shown = terminal.screen.rows();
+  const auto expected = drawn.screen.rows();
+  for (std::size_t row = 0; row + static_cast<std::size_t>(terminal.firstRow) < shown.size();
+       ++row) {
+    const std::string& want = row < expected.size() ? expected[row] : std::string();
+    require(shown[row + static_cast<std::size_t>(terminal.firstRow)] == want);
+  }
+  require(terminal.screen.row() - terminal.firstRow == drawn.screen.row());
+  require(terminal.screen.column() == drawn.screen.column());
+  require(terminal.screen.wrapPending() == drawn.screen.wrapPending());
 }
 
 }  // namespace
@@ -82,48 +115,84 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   keys.suspend = key(in);
   keys.literalNext = key(in);
   keys.utf8 = in.ConsumeBool();
+  keys.echoControl = in.ConsumeBool();
   keys.ignoreCarriageReturn = in.ConsumeBool();
   keys.carriageReturnIsNewLine = in.ConsumeBool();
   keys.newLineIsCarriageReturn = in.ConsumeBool();
-  const bool redrawAfterSignals = in.ConsumeBool();
   keys.echo = true;
-  keys.echoControl = true;
+  int width = in.ConsumeIntegralInRange(1, 24);
+  const int startColumn = in.ConsumeIntegralInRange(0, 8);
 
   LineEditor editor(keys);
-  Row row(keys.utf8);
-  Row entryWidth(keys.utf8);
-  std::string echo;
+  editor.setWidth(width);
+  editor.setStartColumn(startColumn);
+  editor.setShownPrefix(in.ConsumeRandomLengthString(12));
+  auto terminal = std::make_unique<Terminal>(width, keys.utf8, startColumn);
+  terminal->screen.feed(editor.echoOfEntry());
+  // After a signal the line is dropped and drawn again on a row of its own
+  // with the next key that changes the screen.
+  bool drawnFromNextKey = false;
+
   while (in.remaining_bytes() > 0) {
-    echo.clear();
-    const LineEditor::Event event = editor.take(in.ConsumeIntegral<unsigned char>(), echo);
-    row.show(echo);
+    std::string echo;
+    LineEditor::Event event = LineEditor::Event::Editing;
+    bool newLine = false;
+    switch (in.ConsumeIntegralInRange(0, 9)) {
+      case 0: {
+        // The terminal resized: the caller draws the screen again.
+        width = in.ConsumeIntegralInRange(1, 24);
+        editor.setWidth(width);
+        terminal = std::make_unique<Terminal>(width, keys.utf8, startColumn);
+        terminal->screen.feed(editor.echoOfEntry());
+        drawnFromNextKey = false;
+        break;
+      }
+      case 1:
+        event = editor.take(typedKey(in), echo);
+        break;
+      default: {
+        const auto byte = in.ConsumeIntegral<unsigned char>();
+        event = editor.take(byte, echo);
+        newLine = (byte == '\r' && !keys.ignoreCarriageReturn && keys.carriageReturnIsNewLine) ||
+                  (byte == '\n' && !keys.newLineIsCarriageReturn);
+        break;
+      }
+    }
+    terminal->screen.feed(echo);
     switch (event) {
       case LineEditor::Event::Editing:
         break;
       case LineEditor::Event::Released: {
         const std::string line = editor.release();
         require(line.size() <= kLongestLine + 1);
-        require(line.find('\n') == std::string::npos || line.find('\n') == line.size() - 1 ||
-                keys.literalNext);
-        row.startLine();
+        if (newLine) {
+          require(!line.empty() && line.back() == '\n');
+          // The program writes its next prompt on the new row.
+          terminal->firstRow = terminal->screen.row();
+          terminal->screen.feed(moveRight(startColumn));
+        }
         break;
       }
       case LineEditor::Event::Interrupt:
       case LineEditor::Event::Quit:
       case LineEditor::Event::Suspend:
-        // What the console does when the program lives on: the line shown
-        // again on a fresh row, or dropped.
-        row.startLine();
-        if (redrawAfterSignals) {
-          row.show(editor.echoOfEntry());
+        if (in.ConsumeBool()) {
+          // Stopped and continued: the screen drawn again.
+          terminal = std::make_unique<Terminal>(width, keys.utf8, startColumn);
+          terminal->screen.feed(editor.echoOfEntry());
         } else {
           editor.discardEntry();
+          terminal->firstRow = terminal->screen.row();
+          drawnFromNextKey = true;
+          continue;
         }
         break;
     }
-    entryWidth.startLine();
-    entryWidth.show(editor.echoOfEntry());
-    require(row.column() == entryWidth.column());
+    if (drawnFromNextKey && echo.empty()) {
+      continue;
+    }
+    drawnFromNextKey = false;
+    requireAgrees(*terminal, editor, width, keys.utf8, startColumn);
   }
   return 0;
 }

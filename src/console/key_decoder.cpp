@@ -1,11 +1,23 @@
 #include "key_decoder.hpp"
 
+#include <algorithm>
+#include <string_view>
+
+#include "utf8.hpp"
+
 namespace cuepick {
 namespace {
+
+using utf8::continuationCount;
+using utf8::isContinuation;
 
 constexpr unsigned char kEscape = 0x1B;
 // The 8-bit form of Esc [, which starts a control sequence by itself.
 constexpr unsigned char kControlSequenceIntroducer = 0x9B;
+// The raw bytes after Esc [ M in a mouse report: button, column, row.
+constexpr int kMouseReportBytes = 3;
+// Longer parameters belong to no key this program tells apart.
+constexpr std::size_t kLongestParameters = 16;
 
 constexpr bool isParameterOrIntermediate(unsigned char b) {
   return b >= 0x20 && b <= 0x3F;
@@ -13,63 +25,124 @@ constexpr bool isParameterOrIntermediate(unsigned char b) {
 constexpr bool isFinal(unsigned char b) {
   return b >= 0x40 && b <= 0x7E;
 }
-constexpr bool isContinuation(unsigned char b) {
-  return (b & 0xC0) == 0x80;
-}
 constexpr bool startsControlSequence(unsigned char afterEscape) {
   return afterEscape == '[' || afterEscape == 'O';
 }
+constexpr bool isDigits(std::string_view text) {
+  return std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
+}
 
-// How many continuation bytes a UTF-8 lead byte announces; 0 for a byte that
-// cannot start a multi-byte character.
-constexpr int continuationCount(unsigned char lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    return 1;
+// The editing key a control sequence stands for. A modifier (the second
+// parameter, as in Ctrl+Left: Esc [ 1 ; 5 D) leaves the key what it is.
+TypedKey::Kind editingKey(char introducer, std::string_view parameters, char final) {
+  using Kind = TypedKey::Kind;
+  std::string_view key = parameters;
+  std::string_view modifier;
+  if (const std::size_t separator = parameters.find(';'); separator != std::string_view::npos) {
+    key = parameters.substr(0, separator);
+    modifier = parameters.substr(separator + 1);
   }
-  if (lead >= 0xE0 && lead <= 0xEF) {
-    return 2;
+  if (!isDigits(key) || !isDigits(modifier)) {
+    return Kind::Ignored;
   }
-  if (lead >= 0xF0 && lead <= 0xF4) {
-    return 3;
+  if (final == '~') {
+    if (introducer != '[') {
+      return Kind::Ignored;
+    }
+    if (key == "1" || key == "7") {
+      return Kind::Home;
+    }
+    if (key == "4" || key == "8") {
+      return Kind::End;
+    }
+    return key == "3" ? Kind::Delete : Kind::Ignored;
   }
-  return 0;
+  if (!(key.empty() || key == "1") || (introducer == 'O' && !parameters.empty())) {
+    return Kind::Ignored;
+  }
+  switch (final) {
+    case 'D':
+      return Kind::Left;
+    case 'C':
+      return Kind::Right;
+    case 'H':
+      return Kind::Home;
+    case 'F':
+      return Kind::End;
+    default:
+      return Kind::Ignored;
+  }
 }
 
 }  // namespace
 
 Key KeyDecoder::next(TerminalBytes& bytes) {
-  Result first{TerminalBytes::Status::Byte, 0};
-  if (pending_) {
-    first.byte = *pending_;
-    pending_.reset();
-  } else {
-    first = bytes.firstByte();
-    if (first.status != TerminalBytes::Status::Byte) {
+  const Press press = read(bytes);
+  switch (press.kind) {
+    case Press::Kind::Byte:
+      return Key::ofByte(static_cast<unsigned char>(press.text.front()));
+    case Press::Kind::Failed:
       return Key::failed();
+    default:
+      return Key::other();
+  }
+}
+
+TypedKey KeyDecoder::nextTyped(TerminalBytes& bytes) {
+  Press press = read(bytes);
+  switch (press.kind) {
+    case Press::Kind::Byte:
+    case Press::Kind::Character:
+      return TypedKey::ofText(std::move(press.text));
+    case Press::Kind::Sequence:
+      return TypedKey::of(editingKey(press.introducer, press.parameters, press.final));
+    case Press::Kind::Failed:
+      return TypedKey::of(TypedKey::Kind::Failed);
+    default:
+      return TypedKey::of(TypedKey::Kind::Ignored);
+  }
+}
+
+KeyDecoder::Press KeyDecoder::read(TerminalBytes& bytes) {
+  for (;;) {
+    Result first{TerminalBytes::Status::Byte, 0};
+    if (pending_) {
+      first.byte = *pending_;
+      pending_.reset();
+    } else {
+      first = bytes.firstByte();
+      if (first.status != TerminalBytes::Status::Byte) {
+        return {};
+      }
+    }
+
+    Press press;
+    if (first.byte == kEscape) {
+      press = escapeSequence(bytes);
+    } else if (first.byte == kControlSequenceIntroducer) {
+      press = controlSequence(bytes, '[', Press::ofText(Press::Kind::Byte, "\x9b"));
+    } else if (continuationCount(first.byte) > 0) {
+      press = utf8Character(bytes, first.byte);
+    } else {
+      press = Press::ofText(Press::Kind::Byte, std::string(1, static_cast<char>(first.byte)));
+    }
+    // Pasted text is read as if typed; its markers are no key.
+    if (press.kind != Press::Kind::PasteMarker) {
+      return press;
     }
   }
-
-  if (first.byte == kEscape) {
-    return escapeSequence(bytes);
-  }
-  if (first.byte == kControlSequenceIntroducer) {
-    return controlSequence(bytes, Key::ofByte(first.byte));
-  }
-  if (continuationCount(first.byte) > 0) {
-    return utf8Character(bytes, first.byte);
-  }
-  return Key::ofByte(first.byte);
 }
 
 // After an Esc. A byte that comes with it makes an Alt combination or starts
 // a control sequence. A byte that comes later only continues a control
 // sequence split by the link; any other byte is a key the person typed after
 // Esc, and Esc is a key of its own.
-Key KeyDecoder::escapeSequence(TerminalBytes& bytes) {
+KeyDecoder::Press KeyDecoder::escapeSequence(TerminalBytes& bytes) {
   // Some terminals send Alt+key as Esc before the key's own sequence.
   bool altPrefix = false;
   for (;;) {
-    const Key alone = altPrefix ? Key::other() : Key::ofByte(kEscape);
+    Press alone =
+        altPrefix ? Press::of(Press::Kind::Other) : Press::ofText(Press::Kind::Byte, "\x1b");
     Result r = bytes.followingByte(kSameWriteGap);
     const bool cameWithEscape = r.status == TerminalBytes::Status::Byte;
     if (!cameWithEscape) {
@@ -79,7 +152,9 @@ Key KeyDecoder::escapeSequence(TerminalBytes& bytes) {
       }
     }
     if (startsControlSequence(r.byte)) {
-      return controlSequence(bytes, Key::other());
+      const Press sequence =
+          controlSequence(bytes, static_cast<char>(r.byte), Press::of(Press::Kind::Other));
+      return altPrefix ? Press::of(Press::Kind::Other) : sequence;
     }
     if (!cameWithEscape) {
       pending_ = r.byte;
@@ -92,36 +167,64 @@ Key KeyDecoder::escapeSequence(TerminalBytes& bytes) {
     if (continuationCount(r.byte) > 0) {
       utf8Character(bytes, r.byte);
     }
-    return Key::other();  // Alt with a character
+    return Press::of(Press::Kind::Other);  // Alt with a character
   }
 }
 
-Key KeyDecoder::controlSequence(TerminalBytes& bytes, Key ifNothingFollows) {
+KeyDecoder::Press KeyDecoder::controlSequence(TerminalBytes& bytes, char introducer,
+                                              Press ifNothingFollows) {
   Result r = bytes.followingByte(kSlowLinkGap);
   if (r.status != TerminalBytes::Status::Byte) {
     return ifNothingFollows;
   }
-  if (r.byte == '[') {
+  if (introducer == '[' && r.byte == '[') {
     // The Linux console's F1 to F5: Esc [ [ A to Esc [ [ E.
     r = bytes.followingByte(kSlowLinkGap);
     if (r.status == TerminalBytes::Status::Byte && !isFinal(r.byte)) {
       pending_ = r.byte;
     }
-    return Key::other();
+    return Press::of(Press::Kind::Other);
   }
+  if (introducer == '[' && r.byte == 'M') {
+    // A mouse report: three raw bytes of any value follow.
+    for (int i = 0; i < kMouseReportBytes; ++i) {
+      if (bytes.followingByte(kSlowLinkGap).status != TerminalBytes::Status::Byte) {
+        break;  // cut short; what arrives later is a key of its own
+      }
+    }
+    return Press::of(Press::Kind::Other);
+  }
+  Press sequence = Press::of(Press::Kind::Sequence);
+  sequence.introducer = introducer;
+  bool overlong = false;
   while (isParameterOrIntermediate(r.byte)) {
+    if (sequence.parameters.size() < kLongestParameters) {
+      sequence.parameters += static_cast<char>(r.byte);
+    } else {
+      overlong = true;
+    }
     r = bytes.followingByte(kSlowLinkGap);
     if (r.status != TerminalBytes::Status::Byte) {
-      return Key::other();  // cut short; what arrives later is a key of its own
+      return Press::of(Press::Kind::Other);  // cut short; what arrives later is a key of its own
     }
   }
   if (!isFinal(r.byte)) {
     pending_ = r.byte;
+    return Press::of(Press::Kind::Other);
   }
-  return Key::other();
+  if (overlong) {
+    return Press::of(Press::Kind::Other);
+  }
+  sequence.final = static_cast<char>(r.byte);
+  if (introducer == '[' && sequence.final == '~' &&
+      (sequence.parameters == "200" || sequence.parameters == "201")) {
+    return Press::of(Press::Kind::PasteMarker);
+  }
+  return sequence;
 }
 
-Key KeyDecoder::utf8Character(TerminalBytes& bytes, unsigned char lead) {
+KeyDecoder::Press KeyDecoder::utf8Character(TerminalBytes& bytes, unsigned char lead) {
+  Press character = Press::ofText(Press::Kind::Character, std::string(1, static_cast<char>(lead)));
   for (int i = continuationCount(lead); i > 0; --i) {
     const Result r = bytes.followingByte(kSlowLinkGap);
     if (r.status != TerminalBytes::Status::Byte) {
@@ -131,8 +234,9 @@ Key KeyDecoder::utf8Character(TerminalBytes& bytes, unsigned char lead) {
       pending_ = r.byte;
       break;
     }
+    character.text += static_cast<char>(r.byte);
   }
-  return Key::other();
+  return character;
 }
 
 }  // namespace cuepick

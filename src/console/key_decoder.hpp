@@ -2,8 +2,11 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "console.hpp"
+#include "typed_key.hpp"
 
 namespace cuepick {
 
@@ -25,10 +28,11 @@ class TerminalBytes {
 };
 
 // Turns terminal bytes into key presses: an escape sequence (cursor and
-// function keys, Alt combinations) or a multi-byte UTF-8 character is one
-// key of kind Other, so none of its bytes can act as a menu letter. A byte
-// that turns out not to belong to the key before it is kept for the next key,
-// so no type-ahead is lost.
+// function keys, Alt combinations, mouse reports) or a multi-byte UTF-8
+// character is one key, so none of its bytes can act as a menu letter or
+// become entry data. The markers a terminal puts around pasted text are no
+// key at all. A byte that turns out not to belong to the key before it is
+// kept for the next key, so no type-ahead is lost.
 class KeyDecoder {
  public:
   // A terminal sends Alt with a key in one write, so its two bytes come
@@ -38,14 +42,39 @@ class KeyDecoder {
   // over a slow link (ssh); a lone Esc is answered after this long.
   static constexpr std::chrono::milliseconds kSlowLinkGap{250};
 
+  // The next key at the menu: a single byte, or Other for anything else.
   Key next(TerminalBytes& bytes);
+  // The next key at the prompt: a byte or a whole character for the entry,
+  // an editing key, or Ignored for any other key.
+  TypedKey nextTyped(TerminalBytes& bytes);
 
  private:
   using Result = TerminalBytes::Result;
 
-  Key escapeSequence(TerminalBytes& bytes);
-  Key controlSequence(TerminalBytes& bytes, Key ifNothingFollows);
-  Key utf8Character(TerminalBytes& bytes, unsigned char lead);
+  // One key press as read, before it is told as a menu key or typed input.
+  struct Press {
+    enum class Kind {
+      Byte,         // `text` holds the byte
+      Character,    // `text` holds its UTF-8 bytes (fewer when cut short)
+      Sequence,     // a complete control sequence: `introducer`, `parameters`, `final`
+      Other,        // any other key press that is no data
+      PasteMarker,  // no key
+      Failed
+    };
+    Kind kind = Kind::Failed;
+    std::string text;
+    char introducer = 0;  // '[' or 'O'
+    std::string parameters;
+    char final = 0;
+
+    static Press of(Kind kind) { return {kind, {}, 0, {}, 0}; }
+    static Press ofText(Kind kind, std::string text) { return {kind, std::move(text), 0, {}, 0}; }
+  };
+
+  Press read(TerminalBytes& bytes);
+  Press escapeSequence(TerminalBytes& bytes);
+  Press controlSequence(TerminalBytes& bytes, char introducer, Press ifNothingFollows);
+  Press utf8Character(TerminalBytes& bytes, unsigned char lead);
 
   std::optional<unsigned char> pending_;
 };

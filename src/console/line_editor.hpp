@@ -1,17 +1,23 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "typed_key.hpp"
 
 namespace cuepick {
 
 // The terminal's own line-editing characters and input mapping, taken from
 // its settings; a character is absent when the terminal has it switched off.
+// The Windows console's conventions fit here too: Backspace (0x08) as
+// erase, Esc as kill, Ctrl+C as interrupt, no suspend.
 struct LineEditingKeys {
-  std::optional<unsigned char> erase;      // removes the last character
+  std::optional<unsigned char> erase;      // removes the character before the cursor
   std::optional<unsigned char> kill;       // clears the line
-  std::optional<unsigned char> wordErase;  // removes the last word
+  std::optional<unsigned char> wordErase;  // removes the word before the cursor
   std::optional<unsigned char> endOfFile;  // releases the line; on an empty one, the end
   std::optional<unsigned char> interrupt;  // these three raise their signal
   std::optional<unsigned char> quit;
@@ -19,15 +25,21 @@ struct LineEditingKeys {
   std::optional<unsigned char> literalNext;  // the next byte is plain text
   bool utf8 = false;                         // a character is a whole UTF-8 sequence
   bool echo = true;
-  bool echoControl = true;  // control characters are shown as ^X
+  bool echoControl = true;  // control characters are shown as ^X; without, in no column
   bool ignoreCarriageReturn = false;
   bool carriageReturnIsNewLine = true;
   bool newLineIsCarriageReturn = false;
 };
 
-// Edits one line of input from the bytes typed at a terminal, the way the
-// terminal's own line discipline does, and says what to show for each byte.
-// The line starts at the left edge of the screen.
+// Edits one line of input typed at a terminal, as its own line discipline
+// does, with a cursor within the line, and says what to write so that the
+// screen shows the line and the cursor where they are. It knows the screen's
+// width and what the terminal does at its right edge (a character written in
+// the last column leaves the cursor there until the next one), so what it
+// writes is right on a line that wraps.
+//
+// The echo assumes the output turns a line feed into a new line at its
+// left edge, as terminals do by default.
 class LineEditor {
  public:
   enum class Event {
@@ -38,31 +50,114 @@ class LineEditor {
     Suspend     // the suspend character, likewise
   };
 
+  // Used while the terminal's width is unknown.
+  static constexpr int kDefaultWidth = 80;
+
   explicit LineEditor(const LineEditingKeys& keys) : keys_(keys) {}
 
   // Takes one typed byte; appends what the terminal should show to `echo`.
   Event take(unsigned char byte, std::string& echo);
+  // Takes one typed key: its text as typed bytes, a whole character at
+  // once, or an editing key.
+  Event take(const TypedKey& key, std::string& echo);
   // The line released by the last Released event: ended by its line feed,
   // or without one when the end-of-file character pushed it out. Empty
   // when that character came on an empty line: the end of input.
   std::string release();
   // Forgets the line typed so far, as the terminal does after a signal.
-  void discardEntry() { entry_.clear(); }
-  // What the screen shows of the line typed so far.
-  std::string echoOfEntry() const;
+  void discardEntry();
+
+  // The terminal's width in columns; 0 or less when unknown. Whatever the
+  // screen shows is drawn again with echoOfEntry() afterwards.
+  void setWidth(int columns);
+  // The column the entry's first row starts at, after what the program
+  // wrote before it.
+  void setStartColumn(int column);
+  // Text shown before the entry and not edited with it: what the
+  // end-of-file character released and the program has not used yet. It
+  // also grows by itself with each line that character releases.
+  void setShownPrefix(std::string text);
+
+  // Draws the shown prefix and the line typed so far, with the cursor in
+  // place, for a terminal whose cursor is at the start column of a row that
+  // shows nothing of it yet (a new prompt, or a screen drawn again).
+  std::string echoOfEntry();
+
+  // The line typed so far and the cursor's place in it, in bytes.
+  const std::string& entry() const { return entry_; }
+  std::size_t cursor() const { return cursor_; }
 
  private:
-  void insert(unsigned char byte, std::string& echo);
-  void eraseLast(std::string& echo);
-  void echoCharacter(unsigned char byte, std::string& echo) const;
-  // How many columns the character at `start` (to the line's end) takes.
-  std::size_t width(std::size_t start) const;
-  std::size_t lastCharacterStart() const;
+  // What one character of the screen is: the bytes of the line it comes
+  // from, with the combining marks that follow them, and what is written
+  // for it.
+  // Where the terminal's cursor is, rows counted from the entry's first row.
+  struct Position {
+    int row = 0;
+    int column = 0;
+    bool wrapPending = false;  // the last column is written: the next character wraps
+    int logicalColumn = 0;     // columns from the row's start, wraps ignored: for tabs
+  };
+  struct Cluster {
+    std::size_t begin = 0;  // in the shown prefix and the entry, one after the other
+    std::size_t end = 0;
+    std::string shown;
+    int row = 0;  // where its first column is
+    int column = 0;
+    Position before;  // where the cursor was before it
+  };
+  struct Layout {
+    std::vector<Cluster> clusters;
+    int endRow = 0;
+    int endColumn = 0;
+    bool wrapPending = false;
+  };
+  enum class Shown {
+    Drawn,       // the screen shows `shown_`, with the cursor at `shownCursor_`
+    NothingYet,  // the cursor is at the start column; nothing of the line is shown
+    FreshRow     // the cursor is at the left edge of an empty row
+  };
+
+  Event takeByte(unsigned char byte, std::string& echo);
+  void insert(std::string_view text);
+  void eraseBefore();
+  void eraseWordBefore();
+  void deleteAtCursor();
+  void moveCursor(TypedKey::Kind kind);
+  // Puts the cursor back on a character's start, on or after the place it
+  // is at when `forward`, else on or before it.
+  void settleCursor(bool forward);
+  // Appends what brings the screen from what it shows to the line as it
+  // now is, the cursor included.
+  void update(std::string& echo);
+  // What draws the clusters from `fromCluster` on and then puts the cursor
+  // on the cluster `cursorCluster` (past the last: at the end).
+  static std::string draw(const Layout& layout, std::size_t fromCluster, std::size_t cursorCluster);
+
+  // Lays out the line again from the cluster `resume` on, which ends
+  // `out`; the clusters before it stay as they are.
+  void layOut(Layout& out, std::size_t resume) const;
+  void changedFrom(std::size_t offset) { changedFrom_ = std::min(changedFrom_, offset); }
+  // The clusters of the entry only, as offsets into it.
+  std::vector<std::size_t> entryBoundaries() const;
+  std::size_t cursorCluster(const Layout& layout) const;
+  int width() const { return width_ > 0 ? width_ : kDefaultWidth; }
 
   LineEditingKeys keys_;
+  std::string prefix_;
   std::string entry_;
+  std::size_t cursor_ = 0;
   std::string released_;
   bool quoteNext_ = false;
+  int width_ = 0;
+  int startColumn_ = 0;
+
+  Layout shown_;
+  std::size_t shownCursor_ = 0;  // the cluster the cursor is on; past the last: at the end
+  Shown state_ = Shown::NothingYet;
+  // The first byte of the shown prefix and the entry that changed since
+  // `shown_` was laid out; the layout before it still holds.
+  std::size_t changedFrom_ = 0;
 };
 
 }  // namespace cuepick

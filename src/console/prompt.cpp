@@ -20,12 +20,12 @@ void raiseFromPrompt(PromptSignal signal, LineEditor& editor, PromptTerminal& te
 std::string editPromptLine(LineEditor& editor, PromptTerminal& terminal) {
   std::string echo;
   for (;;) {
-    const std::optional<unsigned char> typed = terminal.readByte();
-    if (!typed) {
+    const TypedKey typed = terminal.readTypedKey();
+    if (typed.kind == TypedKey::Kind::Failed) {
       return {};  // the terminal is gone: the end of input
     }
     echo.clear();
-    const LineEditor::Event event = editor.take(*typed, echo);
+    const LineEditor::Event event = editor.take(typed, echo);
     terminal.echo(echo);
     switch (event) {
       case LineEditor::Event::Editing:

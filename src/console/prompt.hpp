@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "line_editor.hpp"
+#include "typed_key.hpp"
 
 namespace cuepick {
 
@@ -25,8 +26,9 @@ class PromptTerminal {
  public:
   virtual ~PromptTerminal() = default;
 
-  // The next typed byte; nothing once the terminal is gone.
-  virtual std::optional<unsigned char> readByte() = 0;
+  // The next key typed at the prompt: text for the entry or an editing
+  // key; Failed once the terminal is gone.
+  virtual TypedKey readTypedKey() = 0;
   // Shows `text` on the terminal, as its own echo would.
   virtual void echo(std::string_view text) = 0;
   // Sends the signal as the terminal sends it. An interrupt or a quit that

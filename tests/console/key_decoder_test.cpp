@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/scripted_terminal_bytes.hpp"
+#include "console/typed_key.hpp"
 
 namespace cuepick {
 namespace {
@@ -135,6 +136,117 @@ TEST(KeyDecoder, LetterAfterEscIsAltOnlyWhenItCameWithTheEsc) {
       {"Alt+Esc, then c", {0x1B, 0x1B, pause(100), 'c'}, {kOther, byte('c'), kFailed}},
   };
   expectKeys(cases);
+}
+
+// A terminal left in bracketed-paste mode wraps pasted text in markers;
+// the text is read as typed and the markers are no key at all.
+TEST(KeyDecoder, PasteMarkersAreNoKey) {
+  const Case cases[] = {
+      {"pasted c1f and Enter",
+       bytesOf("\x1b[200~c1f\r\x1b[201~"),
+       {byte('c'), byte('1'), byte('f'), byte('\r'), kFailed}},
+      {"8-bit CSI markers",
+       bytesOf("\x9b"
+               "200~x\x9b"
+               "201~"),
+       {byte('x'), kFailed}},
+      {"marker split by a slow link",
+       {0x1B, pause(200), '[', '2', pause(200), '0', '0', pause(200), '~', 'c'},
+       {byte('c'), kFailed}},
+      {"an empty paste", bytesOf("\x1b[200~\x1b[201~"), {kFailed}},
+      {"other parameters are a key", bytesOf("\x1b[202~"), {kOther, kFailed}},
+  };
+  expectKeys(cases);
+}
+
+// A terminal left reporting the mouse sends a report per click; none of
+// its bytes (the coordinates may be any letter) is a key of its own.
+TEST(KeyDecoder, MouseReportIsOneOtherKey) {
+  const Case cases[] = {
+      {"X10 press at column 33", bytesOf("\x1b[M A!"), {kOther, kFailed}},
+      {"X10 press and release",
+       bytesOf("\x1b[M A!\x1b[M#A!c"),
+       {kOther, kOther, byte('c'), kFailed}},
+      {"X10 with raw bytes past 127", {0x1B, '[', 'M', 0x20, 0xFF, 0x1B}, {kOther, kFailed}},
+      {"X10 split by a slow link",
+       {0x1B, pause(200), '[', pause(200), 'M', pause(200), ' ', pause(200), 'A', pause(200), '!'},
+       {kOther, kFailed}},
+      {"SGR press and release", bytesOf("\x1b[<0;33;5M\x1b[<0;33;5m"), {kOther, kOther, kFailed}},
+      {"SGR split by a slow link",
+       {0x1B, '[', '<', pause(200), '0', ';', '3', pause(200), '3', ';', '5', pause(200), 'M'},
+       {kOther, kFailed}},
+      {"keypad Enter (SS3 M) is no report", bytesOf("\x1bOMc"), {kOther, byte('c'), kFailed}},
+  };
+  expectKeys(cases);
+}
+
+// Every key the script yields at the prompt, up to and including the first
+// failure.
+std::vector<TypedKey> typeAll(std::vector<int> script) {
+  ScriptedTerminalBytes bytes(std::move(script));
+  KeyDecoder decoder;
+  std::vector<TypedKey> keys;
+  do {
+    keys.push_back(decoder.nextTyped(bytes));
+  } while (keys.back().kind != TypedKey::Kind::Failed && keys.size() < 32);
+  return keys;
+}
+
+TypedKey text(std::string_view t) {
+  return TypedKey::ofText(std::string(t));
+}
+const TypedKey kLeft = TypedKey::of(TypedKey::Kind::Left);
+const TypedKey kRight = TypedKey::of(TypedKey::Kind::Right);
+const TypedKey kHome = TypedKey::of(TypedKey::Kind::Home);
+const TypedKey kEnd = TypedKey::of(TypedKey::Kind::End);
+const TypedKey kDelete = TypedKey::of(TypedKey::Kind::Delete);
+const TypedKey kIgnored = TypedKey::of(TypedKey::Kind::Ignored);
+const TypedKey kNoMore = TypedKey::of(TypedKey::Kind::Failed);
+
+TEST(KeyDecoder, TypedInputAtThePrompt) {
+  const struct {
+    const char* name;
+    std::vector<int> script;
+    std::vector<TypedKey> keys;
+  } cases[] = {
+      {"bytes, control characters included",
+       bytesOf("2\x7f\x03\r"),
+       {text("2"), text("\x7f"), text("\x03"), text("\r"), kNoMore}},
+      {"a UTF-8 character arrives whole",
+       bytesOf("1\xe4\xb8\xad\xf0\x9f\x98\x80"),
+       {text("1"), text("\xe4\xb8\xad"), text("\xf0\x9f\x98\x80"), kNoMore}},
+      {"a character cut short is its bytes",
+       {0xC3, kPause, 'e'},
+       {text("\xc3"), text("e"), kNoMore}},
+      {"CSI cursor keys",
+       bytesOf("\x1b[D\x1b[C\x1b[H\x1b[F"),
+       {kLeft, kRight, kHome, kEnd, kNoMore}},
+      {"SS3 cursor keys",
+       bytesOf("\x1bOD\x1bOC\x1bOH\x1bOF"),
+       {kLeft, kRight, kHome, kEnd, kNoMore}},
+      {"Home, End and Delete with a tilde",
+       bytesOf("\x1b[1~\x1b[7~\x1b[4~\x1b[8~\x1b[3~"),
+       {kHome, kHome, kEnd, kEnd, kDelete, kNoMore}},
+      {"modifiers leave the key",
+       bytesOf("\x1b[1;5D\x1b[1;2C\x1b[3;5~"),
+       {kLeft, kRight, kDelete, kNoMore}},
+      {"8-bit CSI Left", {0x9B, 'D'}, {kLeft, kNoMore}},
+      {"other keys are ignored",
+       bytesOf("\x1b[A\x1b[2~\x1b[21~\x1bOP\x1b[[A\x1b"
+               "c\x1b\x1b[D\x1b[2D"),
+       {kIgnored, kIgnored, kIgnored, kIgnored, kIgnored, kIgnored, kIgnored, kIgnored, kNoMore}},
+      {"mouse reports are ignored",
+       bytesOf("\x1b[M A!\x1b[<0;33;5M"),
+       {kIgnored, kIgnored, kNoMore}},
+      {"a paste is its text",
+       bytesOf("\x1b[200~2e\r\x1b[201~"),
+       {text("2"), text("e"), text("\r"), kNoMore}},
+      {"a lone Esc is the byte", {0x1B, kPause, '1'}, {text("\x1b"), text("1"), kNoMore}},
+      {"Left split by a slow link", {0x1B, pause(200), '[', pause(200), 'D'}, {kLeft, kNoMore}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(typeAll(c.script), c.keys) << c.name;
+  }
 }
 
 }  // namespace

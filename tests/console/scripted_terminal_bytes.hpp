@@ -25,6 +25,8 @@ class ScriptedTerminalBytes final : public TerminalBytes {
 
   Result firstByte() override {
     ++firstCalls_;
+    followingAtLastFirst_ = followingCalls_;
+    deliveredAtLastFirst_ = delivered_;
     while (next_ < script_.size() && script_[next_] < 0) {
       ++next_;
     }
@@ -71,6 +73,9 @@ class ScriptedTerminalBytes final : public TerminalBytes {
   std::size_t delivered() const { return delivered_; }
   std::size_t firstCalls() const { return firstCalls_; }
   std::size_t followingCalls() const { return followingCalls_; }
+  // The counts as they were when firstByte() was last called.
+  std::size_t followingCallsAtLastFirst() const { return followingAtLastFirst_; }
+  std::size_t deliveredAtLastFirst() const { return deliveredAtLastFirst_; }
   unsigned char lastByte() const { return last_; }
   // The byte the last firstByte() call delivered.
   unsigned char firstOfLastKey() const { return firstOfLastKey_; }
@@ -88,6 +93,8 @@ class ScriptedTerminalBytes final : public TerminalBytes {
   std::size_t delivered_ = 0;
   std::size_t firstCalls_ = 0;
   std::size_t followingCalls_ = 0;
+  std::size_t followingAtLastFirst_ = 0;
+  std::size_t deliveredAtLastFirst_ = 0;
   unsigned char last_ = 0;
   unsigned char firstOfLastKey_ = 0;
 };

@@ -143,13 +143,11 @@ std::string PosixConsole::editLine() {
   return line;
 }
 
-std::optional<unsigned char> PosixConsole::readByte() {
+TypedKey PosixConsole::readTypedKey() {
+  // The same decoder as the menu's: a byte it kept after a menu key is the
+  // prompt's first.
   TerminalReader bytes(terminal_.get(), [this] { redrawIfContinued(); });
-  const TerminalBytes::Result typed = bytes.firstByte();
-  if (typed.status != TerminalBytes::Status::Byte) {
-    return std::nullopt;
-  }
-  return typed.byte;
+  return keys_.nextTyped(bytes);
 }
 
 void PosixConsole::echo(std::string_view text) {

@@ -52,7 +52,7 @@ class PosixConsole final : public Console, private PromptTerminal {
   void redrawIfContinued();
 
   // The terminal for the prompt's line.
-  std::optional<unsigned char> readByte() override;
+  TypedKey readTypedKey() override;
   void echo(std::string_view text) override;
   RaiseOutcome raise(PromptSignal signal) override;
   void redraw() override;
