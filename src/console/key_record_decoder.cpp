@@ -150,13 +150,29 @@ Key menuKeyOf(const ConsoleKey& key) {
   return Key::ofByte(static_cast<unsigned char>(key.character));
 }
 
-std::string promptTextOf(const ConsoleKey& key) {
-  if (key.character == 0 || key.alt) {
-    return {};
+TypedKey typedKeyOf(const ConsoleKey& key) {
+  if (key.alt) {
+    return TypedKey::of(TypedKey::Kind::Ignored);
   }
-  std::vector<unsigned char> utf8;
-  appendUtf8(key.character, utf8);
-  return {utf8.begin(), utf8.end()};
+  if (key.character != 0) {
+    std::vector<unsigned char> utf8;
+    appendUtf8(key.character, utf8);
+    return TypedKey::ofText({utf8.begin(), utf8.end()});
+  }
+  switch (key.virtualKey) {
+    case KeyRecord::kLeft:
+      return TypedKey::of(TypedKey::Kind::Left);
+    case KeyRecord::kRight:
+      return TypedKey::of(TypedKey::Kind::Right);
+    case KeyRecord::kHome:
+      return TypedKey::of(TypedKey::Kind::Home);
+    case KeyRecord::kEnd:
+      return TypedKey::of(TypedKey::Kind::End);
+    case KeyRecord::kDelete:
+      return TypedKey::of(TypedKey::Kind::Delete);
+    default:
+      return TypedKey::of(TypedKey::Kind::Ignored);
+  }
 }
 
 }  // namespace cuepick

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
-#include <string>
 
 #include "console.hpp"
+#include "typed_key.hpp"
 
 namespace cuepick {
 
@@ -110,8 +110,9 @@ class KeyRecordDecoder {
 // of kind Other, so that none can be taken for a menu letter.
 Key menuKeyOf(const ConsoleKey& key);
 
-// What a press types at the prompt, in UTF-8: nothing for a key without a
-// character and for an Alt combination.
-std::string promptTextOf(const ConsoleKey& key);
+// What a press is at the prompt: its character as UTF-8 text, or one of the
+// editing keys (the arrows Left and Right, Home, End, Delete); any other key
+// without a character, and any Alt combination, is Ignored.
+TypedKey typedKeyOf(const ConsoleKey& key);
 
 }  // namespace cuepick

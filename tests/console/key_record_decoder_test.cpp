@@ -149,5 +149,36 @@ TEST(MenuKeyOf, OnlyAOneByteCharacterWithoutAltIsAMenuByte) {
   }
 }
 
+struct TypedCase {
+  const char* what;
+  ConsoleKey key;
+  TypedKey expected;
+};
+
+TEST(TypedKeyOf, CharactersAreTextAndTheCursorKeysEdit) {
+  using Kind = TypedKey::Kind;
+  const std::vector<TypedCase> cases = {
+      {"a letter", {U'c', kLetterC, false}, TypedKey::ofText("c")},
+      {"Backspace", {0x08, 0x08, false}, TypedKey::ofText("\b")},
+      {"Ctrl+C", {3, kLetterC, false}, TypedKey::ofText("\x03")},
+      {"Ctrl+Z", {0x1A, 'Z', false}, TypedKey::ofText("\x1a")},
+      {"Esc", {0x1B, kEscape, false}, TypedKey::ofText("\x1b")},
+      {"U+00E9", {0xE9, 0, false}, TypedKey::ofText("\xC3\xA9")},
+      {"an emoji, whole", {U'\U0001F600', kPacket, false}, TypedKey::ofText("\xF0\x9F\x98\x80")},
+      {"Left", {0, R::kLeft, false}, TypedKey::of(Kind::Left)},
+      {"Right", {0, R::kRight, false}, TypedKey::of(Kind::Right)},
+      {"Home", {0, R::kHome, false}, TypedKey::of(Kind::Home)},
+      {"End", {0, R::kEnd, false}, TypedKey::of(Kind::End)},
+      {"Delete", {0, R::kDelete, false}, TypedKey::of(Kind::Delete)},
+      {"Up", {0, R::kUp, false}, TypedKey::of(Kind::Ignored)},
+      {"F10", {0, kF10, false}, TypedKey::of(Kind::Ignored)},
+      {"Alt+c", {U'c', kLetterC, true}, TypedKey::of(Kind::Ignored)},
+      {"Alt+Left", {0, R::kLeft, true}, TypedKey::of(Kind::Ignored)},
+  };
+  for (const TypedCase& testCase : cases) {
+    EXPECT_EQ(typedKeyOf(testCase.key), testCase.expected) << testCase.what;
+  }
+}
+
 }  // namespace
 }  // namespace cuepick

@@ -495,11 +495,15 @@ $menu"
 
   prompt_editing_keys)
     # Backspace erases a whole character beyond U+FFFF, never half of it;
-    # Esc clears the line; the keys after Enter are the menu's.
+    # Esc clears the line; the cursor keys move within it, and the screen
+    # shows the line as it is (75 and nothing after it); the keys after
+    # Enter are the menu's.
     make_rom rom.smc
-    type_keys "wait:QUIT\sPROGRAM text:c1\U0001F600\bf\n text:a77\e2b\n text:zq" cuepick.exe rom.smc
+    type_keys "wait:QUIT\sPROGRAM text:c1\U0001F600\bf\n text:a wait:want. text:1234\e56
+      press:Home text:7 press:Right press:Delete wait:75$(printf '\\s%.0s' {1..20})
+      text:\n text:zq" cuepick.exe rom.smc
     expect_status 0
-    expect_changed rom.smc $'318923=2b\n319022=1f'
+    expect_changed rom.smc $'318923=75\n319022=1f'
     ;;
 
   prompt_edited_whatever_the_parent_left)

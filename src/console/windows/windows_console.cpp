@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/console_line.hpp"
+#include "console/echo_steps.hpp"
 #include "console/input_decoding.hpp"
 #include "console/windows/key_mode.hpp"
 #include "console/windows/key_records.hpp"
@@ -50,6 +51,61 @@ LineEditingKeys consoleLineEditingKeys() {
   keys.interrupt = 0x03;
   keys.utf8 = true;
   return keys;
+}
+
+bool writeConsoleText(HANDLE console, std::string_view text) {
+  const std::optional<std::wstring> wide = wideFromUtf8(text);
+  if (!wide) {
+    return false;
+  }
+  std::wstring_view rest = *wide;
+  while (!rest.empty()) {
+    DWORD written = 0;
+    if (WriteConsoleW(console, rest.data(), shortLength(rest.size()), &written, nullptr) == FALSE ||
+        written == 0) {
+      return false;
+    }
+    rest.remove_prefix(written);
+  }
+  return true;
+}
+
+// Moves the cursor or blanks the screen below it, as the step asks.
+void moveOrErase(HANDLE console, const EchoStep& step) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (GetConsoleScreenBufferInfo(console, &info) == FALSE) {
+    return;
+  }
+  const int x = info.dwCursorPosition.X;
+  const int y = info.dwCursorPosition.Y;
+  const auto within = [](int value, int size) {
+    return static_cast<SHORT>(std::clamp(value, 0, std::max(size - 1, 0)));
+  };
+  switch (step.kind) {
+    case EchoStep::Kind::CursorUp:
+      SetConsoleCursorPosition(
+          console, COORD{info.dwCursorPosition.X, within(y - step.count, info.dwSize.Y)});
+      break;
+    case EchoStep::Kind::CursorDown:
+      SetConsoleCursorPosition(
+          console, COORD{info.dwCursorPosition.X, within(y + step.count, info.dwSize.Y)});
+      break;
+    case EchoStep::Kind::CursorRight:
+      SetConsoleCursorPosition(
+          console, COORD{within(x + step.count, info.dwSize.X), info.dwCursorPosition.Y});
+      break;
+    case EchoStep::Kind::EraseBelow: {
+      const DWORD cells =
+          static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y - y) -
+          static_cast<DWORD>(x);
+      DWORD done = 0;
+      FillConsoleOutputCharacterW(console, L' ', cells, info.dwCursorPosition, &done);
+      FillConsoleOutputAttribute(console, info.wAttributes, cells, info.dwCursorPosition, &done);
+      break;
+    }
+    case EchoStep::Kind::Text:
+      break;
+  }
 }
 
 // Frees what CommandLineToArgvW returned.
@@ -177,42 +233,32 @@ std::string WindowsConsole::editLine() {
   if (!editor_) {
     editor_.emplace(consoleLineEditingKeys());
   }
+  // The line starts where the prompt left the cursor, on a screen as wide
+  // as it is now.
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (GetConsoleScreenBufferInfo(consoleOutput_.get(), &info) != FALSE) {
+    editor_->setWidth(info.dwSize.X);
+    editor_->setStartColumn(info.dwCursorPosition.X);
+  }
+  echo(editor_->echoOfEntry());
   return editPromptLine(*editor_, *this);
 }
 
-std::optional<unsigned char> WindowsConsole::readByte() {
-  while (typed_.empty()) {
-    const std::optional<ConsoleKey> key = nextKey();
-    if (!key) {
-      return std::nullopt;
-    }
-    const std::string text = promptTextOf(*key);
-    typed_.storage().assign(text.begin(), text.end());
-  }
-  unsigned char byte = 0;
-  typed_.handOut(std::span(&byte, 1));
-  return byte;
+TypedKey WindowsConsole::readTypedKey() {
+  const std::optional<ConsoleKey> key = nextKey();
+  return key ? typedKeyOf(*key) : TypedKey::of(TypedKey::Kind::Failed);
 }
 
 void WindowsConsole::echo(std::string_view text) {
-  if (text.empty()) {
-    return;
-  }
   // On the console's screen, as its own echo would be, never into a
-  // redirected standard output.
-  const std::optional<std::wstring> wide = wideFromUtf8(text);
-  if (!wide) {
-    return;
-  }
-  std::wstring_view rest = *wide;
-  while (!rest.empty()) {
-    DWORD written = 0;
-    if (WriteConsoleW(consoleOutput_.get(), rest.data(), shortLength(rest.size()), &written,
-                      nullptr) == FALSE ||
-        written == 0) {
+  // redirected standard output. The editor's cursor movements are made by
+  // calls: consoles differ in the terminal sequences they understand.
+  for (const EchoStep& step : echoSteps(text)) {
+    if (step.kind != EchoStep::Kind::Text) {
+      moveOrErase(consoleOutput_.get(), step);
+    } else if (!writeConsoleText(consoleOutput_.get(), step.text)) {
       return;
     }
-    rest.remove_prefix(written);
   }
 }
 

@@ -9,7 +9,6 @@
 #include "console/console.hpp"
 #include "console/key_record_decoder.hpp"
 #include "console/line_editor.hpp"
-#include "console/pending_bytes.hpp"
 #include "console/prompt.hpp"
 #include "console/screen_output.hpp"
 #include "console/token_reader.hpp"
@@ -52,7 +51,7 @@ class WindowsConsole final : public Console, private PromptTerminal {
   std::string editLine();
 
   // The prompt's terminal: the console in key mode.
-  std::optional<unsigned char> readByte() override;
+  TypedKey readTypedKey() override;
   void echo(std::string_view text) override;
   RaiseOutcome raise(PromptSignal signal) override;
   void redraw() override;
@@ -68,8 +67,6 @@ class WindowsConsole final : public Console, private PromptTerminal {
   std::optional<KeyMode> keyMode_;
   KeyRecordDecoder keys_;
   std::optional<LineEditor> editor_;
-  // The bytes of a typed character the line editor has not taken yet.
-  PendingBytes typed_;
   TokenReader input_;
 };
 
