@@ -6,12 +6,12 @@
 # Usage: wine_console_test.sh CUEPICK_EXE WINE_PREFIX CASE [UNIT_TESTS_EXE
 #        [HOLD_FILE_EXE TYPE_KEYS_EXE]]
 #
-# Not checked here: Ctrl+C at the menu. Under Wine, Ctrl+C in the terminal
-# ends the process whatever the console mode says, so the key never reaches
-# the program; on Windows it arrives as the character 3 (see the unit tests).
-# Nor Ctrl+Break or closing the console window while a key is read: a tmux
-# pane can send neither to Wine's console. The console control handler that
-# restores the console mode then is run by the unit tests, in a console here.
+# Ctrl+C is typed as a key record by type_keys.exe: under Wine, Ctrl+C in
+# the terminal ends the process whatever the console mode says, so from tmux
+# the key never reaches the program. Not checked here: Ctrl+Break or closing
+# the console window while cuepick runs: a tmux pane can send neither to
+# Wine's console. The console control handler that restores the console mode
+# then is run by the unit tests, in a console here.
 set -euo pipefail
 
 exe=$1
@@ -183,7 +183,7 @@ $menu"
     wait_for_text "Enter the hex number of the music you want."
     expect_screen_top "
 Enter the hex number of the music you want."
-    # The console's own mode is back: the entry is echoed and can be edited.
+    # The entry is echoed and can be edited.
     keys 1x BSpace f
     wait_until "the echoed entry" screen_starts_with $'\nEnter the hex number of the music you want.\n1f'
     keys Enter
