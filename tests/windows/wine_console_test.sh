@@ -369,10 +369,8 @@ $menu"
     ;;
 
   rename_open_rom)
-    # Another program renames the ROM image while cuepick holds it open. On
-    # Windows the next patch goes to the renamed file; Wine takes the write
-    # access for a patch by reopening the name the file was opened with, so
-    # here the patch fails as a failed write, and nothing is written.
+    # Another program renames the ROM image while cuepick holds it open: the
+    # next patch goes to the renamed file.
     make_rom rom.smc
     start "wine cuepick.exe rom.smc"
     wait_for_text "Z) QUIT PROGRAM"
@@ -383,8 +381,8 @@ $menu"
     keys c
     wait_for_text "Enter the hex number of the music you want."
     keys 1f Enter
-    wait_for_text "The music byte could not be written."
-    expect_changed renamed.smc ""
+    wait_until "the menu on a cleared screen" first_line_is "Choose what to alter by typing its letter."
+    expect_changed renamed.smc "319022=1f"
     keys z
     wait_for_text "$quit_text"
     keys q
