@@ -119,16 +119,20 @@ void KeyRecordDecoder::character(char16_t unit, const ConsoleKey& key, std::uint
 
 void KeyRecordDecoder::press(const ConsoleKey& key, std::uint16_t repeatCount) {
   standLoneHalf();
-  // A key-down record is a press even when it claims to repeat none.
-  waiting_.push_back({key, repeatCount == 0 ? 1U : repeatCount});
+  queue(key, repeatCount);
 }
 
 void KeyRecordDecoder::standLoneHalf() {
   if (firstHalf_) {
-    const FirstHalf first = *firstHalf_;
+    queue(ConsoleKey{kReplacementCharacter, firstHalf_->virtualKey, false},
+          firstHalf_->repeatCount);
     firstHalf_.reset();
-    press(ConsoleKey{kReplacementCharacter, first.virtualKey, false}, first.repeatCount);
   }
+}
+
+void KeyRecordDecoder::queue(const ConsoleKey& key, std::uint16_t repeatCount) {
+  // A key-down record is a press even when it claims to repeat none.
+  waiting_.push_back({key, repeatCount == 0 ? 1U : repeatCount});
 }
 
 std::optional<ConsoleKey> KeyRecordDecoder::next() {

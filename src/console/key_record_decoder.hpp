@@ -100,6 +100,7 @@ class KeyRecordDecoder {
   void character(char16_t unit, const ConsoleKey& key, std::uint16_t repeatCount);
   // A first half that no second half follows becomes U+FFFD.
   void standLoneHalf();
+  void queue(const ConsoleKey& key, std::uint16_t repeatCount);
 
   std::deque<Presses> waiting_;
   std::optional<FirstHalf> firstHalf_;
