@@ -480,11 +480,15 @@ $menu"
     ;;
 
   ctrl_c_typed_ahead_at_the_prompt)
-    # Ctrl+C typed ahead into the prompt ends the program as Ctrl+C does,
-    # with the console's mode given back and nothing written, in every run.
-    for run in $(seq 20); do
+    # Ctrl+C typed ahead into the prompt (twenty runs, gaps of 0 to 3 ms
+    # after the letter) ends the program as Ctrl+C typed at the prompt does
+    # (the last run, after a 2): the console's mode given back, nothing
+    # written.
+    for run in $(seq 21); do
       make_rom rom.smc
-      type_keys "mode:$console_mode wait:QUIT\sPROGRAM text:c sleep:$((run % 4))
+      gap="sleep:$((run % 4))"
+      ((run <= 20)) || gap="wait:want. text:2"
+      type_keys "mode:$console_mode wait:QUIT\sPROGRAM text:c $gap
         press:C:\u0003:0x8 text:1f\n ended:$console_mode" cuepick.exe rom.smc
       expect_status "$ctrl_c_status"
       expect_changed rom.smc ""
@@ -497,7 +501,8 @@ $menu"
     # shows the line as it is (75 and nothing after it); the keys after
     # Enter are the menu's.
     make_rom rom.smc
-    type_keys "wait:QUIT\sPROGRAM text:c1\U0001F600\bf\n text:a wait:want. text:1234\e56
+    type_keys "wait:QUIT\sPROGRAM text:c wait:want. text:1\U0001F600\bf wait:1f$(printf '\\s%.0s' {1..20})
+      text:\n text:a wait:want. text:1234\e56
       press:Home text:7 press:Right press:Delete wait:75$(printf '\\s%.0s' {1..20})
       text:\n text:zq" cuepick.exe rom.smc
     expect_status 0
