@@ -498,15 +498,17 @@ $menu"
   prompt_editing_keys)
     # Backspace erases a whole character beyond U+FFFF, never half of it;
     # Esc clears the line; the cursor keys move within it, and the screen
-    # shows the line as it is (75 and nothing after it); the keys after
-    # Enter are the menu's.
+    # shows the line as it is (75 and nothing after it), also when it fills
+    # the row to its last column; the keys after Enter are the menu's.
     make_rom rom.smc
+    zeros=$(printf '0%.0s' {1..98})
     type_keys "wait:QUIT\sPROGRAM text:c wait:want. text:1\U0001F600\bf wait:1f$(printf '\\s%.0s' {1..20})
       text:\n text:a wait:want. text:1234\e56
       press:Home text:7 press:Right press:Delete wait:75$(printf '\\s%.0s' {1..20})
-      text:\n text:zq" cuepick.exe rom.smc
+      text:\n text:d wait:want. text:1f$zeros\b\bab wait:0ab$(printf '\\s%.0s' {1..20}) text:\n
+      text:zq" cuepick.exe rom.smc
     expect_status 0
-    expect_changed rom.smc $'318923=75\n319022=1f'
+    expect_changed rom.smc $'127562=1f\n318923=75\n319022=1f'
     ;;
 
   prompt_edited_whatever_the_parent_left)

@@ -108,6 +108,33 @@ void moveOrErase(HANDLE console, const EchoStep& step) {
   }
 }
 
+constexpr bool isControl(char c) {
+  return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+}
+
+bool startsWithPrintable(const EchoStep& step) {
+  return step.kind == EchoStep::Kind::Text && !step.text.empty() && !isControl(step.text.front());
+}
+
+bool endsWithPrintable(const EchoStep& step) {
+  return step.kind == EchoStep::Kind::Text && !step.text.empty() && !isControl(step.text.back());
+}
+
+int cursorColumn(HANDLE console) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  return GetConsoleScreenBufferInfo(console, &info) != FALSE ? info.dwCursorPosition.X : -1;
+}
+
+// From the start of the row after a wrap back to the last column before it.
+void stepBackOverWrap(HANDLE console) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (GetConsoleScreenBufferInfo(console, &info) == FALSE || info.dwCursorPosition.Y == 0) {
+    return;
+  }
+  SetConsoleCursorPosition(console, COORD{static_cast<SHORT>(info.dwSize.X - 1),
+                                          static_cast<SHORT>(info.dwCursorPosition.Y - 1)});
+}
+
 // Frees what CommandLineToArgvW returned.
 struct LocalMemoryDeleter {
   void operator()(LPWSTR* memory) const { LocalFree(memory); }
@@ -253,11 +280,22 @@ void WindowsConsole::echo(std::string_view text) {
   // On the console's screen, as its own echo would be, never into a
   // redirected standard output. The editor's cursor movements are made by
   // calls: consoles differ in the terminal sequences they understand.
+  const HANDLE console = consoleOutput_.get();
   for (const EchoStep& step : echoSteps(text)) {
+    if (wrapPending_ && !startsWithPrintable(step)) {
+      // The editor counts on a terminal's pending wrap: a character written
+      // in the last column leaves the cursor there until the next one. The
+      // console has wrapped at once; anything but a character goes from
+      // where the terminal's cursor would be.
+      stepBackOverWrap(console);
+    }
+    wrapPending_ = false;
     if (step.kind != EchoStep::Kind::Text) {
-      moveOrErase(consoleOutput_.get(), step);
-    } else if (!writeConsoleText(consoleOutput_.get(), step.text)) {
+      moveOrErase(console, step);
+    } else if (!writeConsoleText(console, step.text)) {
       return;
+    } else {
+      wrapPending_ = endsWithPrintable(step) && cursorColumn(console) == 0;
     }
   }
 }

@@ -67,6 +67,9 @@ class WindowsConsole final : public Console, private PromptTerminal {
   std::optional<KeyMode> keyMode_;
   KeyRecordDecoder keys_;
   std::optional<LineEditor> editor_;
+  // The echo's last character went into the last column, and the console
+  // has put the cursor on the next row at once.
+  bool wrapPending_ = false;
   TokenReader input_;
 };
 
