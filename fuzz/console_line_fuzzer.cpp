@@ -1,11 +1,8 @@
-// The UTF-16 console line over arbitrary unit streams, read from the console
-// in chunks of random size and handed on into buffers of random size,
-// against a plain reference that converts the whole stream in one pass and
-// ends the input at each Ctrl+Z that starts a line.
+// The console's edited lines handed on into buffers of random size, against
+// a plain reference that ends the input at each line that starts with Ctrl+Z.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +12,6 @@
 #include <vector>
 
 #include "console/console_line.hpp"
-#include "console/input_decoding.hpp"
 
 namespace {
 
@@ -25,35 +21,29 @@ void require(bool holds) {
   }
 }
 
-// Units worth meeting often: line ends, Ctrl+Z, blanks and both halves of a
-// surrogate pair; any other unit now and then.
-char16_t nextUnit(FuzzedDataProvider& in) {
-  constexpr std::array<char16_t, 8> kNotable{u'\n', u'\r', 0x1A, u' ', u'a', 0xE9, 0xD83C, 0xDFB5};
-  const std::uint8_t pick = in.ConsumeIntegral<std::uint8_t>();
-  if (pick < 224) {
-    return kNotable[pick % kNotable.size()];
+// Bytes worth meeting often: Ctrl+Z, blanks, a letter and a UTF-8 lead and
+// continuation; any other byte now and then. A line ends with its line feed,
+// as the line editor releases it.
+std::string nextLine(FuzzedDataProvider& in) {
+  constexpr std::array<char, 6> kNotable{0x1A, ' ', 'a', '\r', '\xE6', '\x97'};
+  std::string line;
+  const std::size_t length = in.ConsumeIntegralInRange<std::size_t>(0, 40);
+  while (line.size() < length && in.remaining_bytes() > 0) {
+    const std::uint8_t pick = in.ConsumeIntegral<std::uint8_t>();
+    line += pick < 224 ? kNotable[pick % kNotable.size()] : static_cast<char>(pick);
   }
-  return in.ConsumeIntegral<char16_t>();
+  return line + '\n';
 }
 
 // The bytes up to each end of input.
-std::vector<std::string> referencePieces(const std::u16string& units) {
+std::vector<std::string> referencePieces(const std::vector<std::string>& lines) {
   std::vector<std::string> pieces(1);
-  cuepick::Utf16ToUtf8 utf8;
-  std::vector<unsigned char> bytes;
-  bool atLineStart = true;
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    if (atLineStart && units[i] == 0x1A) {
+  for (const std::string& line : lines) {
+    if (line.front() == 0x1A) {
       pieces.emplace_back();
-      while (i < units.size() && units[i] != u'\n') {
-        ++i;
-      }
-      continue;  // the line feed, if any, is dropped with its line
+    } else {
+      pieces.back() += line;
     }
-    bytes.clear();
-    utf8.put(units[i], bytes);
-    pieces.back().append(bytes.begin(), bytes.end());
-    atLineStart = units[i] == u'\n';
   }
   return pieces;
 }
@@ -62,24 +52,19 @@ std::vector<std::string> referencePieces(const std::u16string& units) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
-  const std::size_t readChunk = in.ConsumeIntegralInRange<std::size_t>(1, 2048);
   const std::size_t bufferLimit = in.ConsumeIntegralInRange<std::size_t>(1, 64);
   const std::size_t bufferSeed = in.ConsumeIntegral<std::size_t>();
-  std::u16string units;
-  while (in.remaining_bytes() > 0 && units.size() < 4096) {
-    units.push_back(nextUnit(in));
+  std::vector<std::string> lines;
+  while (in.remaining_bytes() > 0 && lines.size() < 256) {
+    lines.push_back(nextLine(in));
   }
 
   bool consoleEnded = false;
   std::size_t next = 0;
-  cuepick::TokenReader::Fill fill = cuepick::consoleLineFill(
-      [&units, &next, &consoleEnded, readChunk](std::span<char16_t> read) -> std::size_t {
-        std::size_t count = std::min({readChunk, read.size(), units.size() - next});
-        for (std::size_t i = 0; i < count; ++i) {
-          read[i] = units[next++];
-        }
-        consoleEnded = count == 0;
-        return count;
+  cuepick::TokenReader::Fill fill =
+      cuepick::consoleLineFill([&lines, &next, &consoleEnded]() -> std::string {
+        consoleEnded = next == lines.size();
+        return consoleEnded ? std::string() : lines[next++];
       });
 
   std::vector<std::string> pieces(1);
@@ -97,6 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     pieces.back().append(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got));
   }
-  require(pieces == referencePieces(units));
+  require(pieces == referencePieces(lines));
   return 0;
 }

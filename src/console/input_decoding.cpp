@@ -32,25 +32,6 @@ constexpr bool isScalarValue(char32_t code) {
   return code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
 }
 
-void appendUtf8(char32_t code, std::vector<unsigned char>& utf8) {
-  const auto byte = [](char32_t bits) { return static_cast<unsigned char>(bits); };
-  if (code < 0x80) {
-    utf8.push_back(byte(code));
-  } else if (code < 0x800) {
-    utf8.push_back(byte(0xC0 | (code >> 6)));
-    utf8.push_back(byte(0x80 | (code & 0x3F)));
-  } else if (code < 0x10000) {
-    utf8.push_back(byte(0xE0 | (code >> 12)));
-    utf8.push_back(byte(0x80 | ((code >> 6) & 0x3F)));
-    utf8.push_back(byte(0x80 | (code & 0x3F)));
-  } else {
-    utf8.push_back(byte(0xF0 | (code >> 18)));
-    utf8.push_back(byte(0x80 | ((code >> 12) & 0x3F)));
-    utf8.push_back(byte(0x80 | ((code >> 6) & 0x3F)));
-    utf8.push_back(byte(0x80 | (code & 0x3F)));
-  }
-}
-
 template <std::size_t N>
 bool startsWith(const std::vector<unsigned char>& bytes, const std::array<unsigned char, N>& mark) {
   return bytes.size() >= N && std::equal(mark.begin(), mark.end(), bytes.begin());
@@ -208,6 +189,25 @@ class MarkDecodingFill {
 };
 
 }  // namespace
+
+void appendUtf8(char32_t code, std::vector<unsigned char>& utf8) {
+  const auto byte = [](char32_t bits) { return static_cast<unsigned char>(bits); };
+  if (code < 0x80) {
+    utf8.push_back(byte(code));
+  } else if (code < 0x800) {
+    utf8.push_back(byte(0xC0 | (code >> 6)));
+    utf8.push_back(byte(0x80 | (code & 0x3F)));
+  } else if (code < 0x10000) {
+    utf8.push_back(byte(0xE0 | (code >> 12)));
+    utf8.push_back(byte(0x80 | ((code >> 6) & 0x3F)));
+    utf8.push_back(byte(0x80 | (code & 0x3F)));
+  } else {
+    utf8.push_back(byte(0xF0 | (code >> 18)));
+    utf8.push_back(byte(0x80 | ((code >> 12) & 0x3F)));
+    utf8.push_back(byte(0x80 | ((code >> 6) & 0x3F)));
+    utf8.push_back(byte(0x80 | (code & 0x3F)));
+  }
+}
 
 void Utf16ToUtf8::put(char16_t unit, std::vector<unsigned char>& utf8) {
   if (firstHalf_ != 0) {

@@ -10,6 +10,9 @@
 
 namespace cuepick {
 
+// Appends the UTF-8 bytes of the character `code` to `utf8`.
+void appendUtf8(char32_t code, std::vector<unsigned char>& utf8);
+
 // Turns UTF-16 code units into UTF-8, one unit at a time, so that the two
 // halves of a surrogate pair may arrive in different reads. A half without
 // its partner becomes U+FFFD, the replacement character, as decoders do.

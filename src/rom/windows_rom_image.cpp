@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,18 +23,88 @@ std::error_code lastError() {
 
 class WindowsRomImage final : public RomImage {
  public:
-  explicit WindowsRomImage(Handle file) : file_(std::move(file)) {}
+  WindowsRomImage(Handle file, std::wstring folder)
+      : file_(std::move(file)), folder_(std::move(folder)) {}
   std::error_code writeByte(std::uint32_t offset, std::uint8_t value) override;
 
  private:
+  Handle writableHandle() const;
+
   Handle file_;
+  // The full path of the folder the image was opened in.
+  std::wstring folder_;
 };
 
+std::optional<FILE_ID_INFO> fileIdOf(HANDLE file) {
+  FILE_ID_INFO id{};
+  if (GetFileInformationByHandleEx(file, FileIdInfo, &id, sizeof id) == FALSE) {
+    return std::nullopt;
+  }
+  return id;
+}
+
+bool sameFile(const FILE_ID_INFO& a, const FILE_ID_INFO& b) {
+  return a.VolumeSerialNumber == b.VolumeSerialNumber &&
+         std::equal(std::begin(a.FileId.Identifier), std::end(a.FileId.Identifier),
+                    std::begin(b.FileId.Identifier));
+}
+
+// The full path of the folder that holds `path`; empty when unknown.
+std::wstring folderOf(const std::wstring& path) {
+  const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) {
+    return {};
+  }
+  std::wstring full(size, L'\0');
+  wchar_t* name = nullptr;
+  const DWORD length = GetFullPathNameW(path.c_str(), size, full.data(), &name);
+  if (length == 0 || length >= size || name == nullptr) {
+    return {};
+  }
+  full.resize(static_cast<std::size_t>(name - full.data()));
+  return full;
+}
+
+}  // namespace
+
+// Write access to the open file, for one patch, so that it reaches that file
+// even after a rename. Windows reopens the open file itself; where
+// ReOpenFile goes by the name instead (Wine), the name may be gone or be
+// another file's by now, and the file is opened by its id, looked up in the
+// folder it was opened in (the volume on Windows).
+Handle WindowsRomImage::writableHandle() const {
+  Handle reopened(ReOpenFile(file_.get(), GENERIC_WRITE, kRomSharing, 0));
+  const DWORD reopenError = GetLastError();
+  const std::optional<FILE_ID_INFO> id = fileIdOf(file_.get());
+  if (!id) {
+    // No file id (a device): what ReOpenFile did is all there is.
+    SetLastError(reopenError);
+    return reopened;
+  }
+  if (reopened.valid()) {
+    const std::optional<FILE_ID_INFO> reopenedId = fileIdOf(reopened.get());
+    if (reopenedId && sameFile(*id, *reopenedId)) {
+      return reopened;
+    }
+  }
+  const Handle folder(CreateFileW(folder_.c_str(), GENERIC_READ, kRomSharing, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  FILE_ID_DESCRIPTOR descriptor{};
+  descriptor.dwSize = sizeof descriptor;
+  descriptor.Type = ExtendedFileIdType;
+  descriptor.ExtendedFileId = id->FileId;
+  Handle byId(OpenFileById(folder.valid() ? folder.get() : file_.get(), &descriptor, GENERIC_WRITE,
+                           kRomSharing, nullptr, 0));
+  if (!byId.valid() && !reopened.valid()) {
+    SetLastError(reopenError);
+  }
+  return byId;
+}
+
 std::error_code WindowsRomImage::writeByte(std::uint32_t offset, std::uint8_t value) {
-  // Write access for this one patch, taken from the handle held open so that
-  // it reaches the same file even after a rename; another program holding the
-  // file without sharing writes makes this fail like any failed write.
-  const Handle writable(ReOpenFile(file_.get(), GENERIC_WRITE, kRomSharing, 0));
+  // Another program holding the file without sharing writes makes this fail
+  // like any failed write.
+  const Handle writable = writableHandle();
   if (!writable.valid()) {
     return lastError();
   }
@@ -61,8 +133,6 @@ std::error_code WindowsRomImage::writeByte(std::uint32_t offset, std::uint8_t va
   return {};
 }
 
-}  // namespace
-
 OpenedRomImage openRomImage(const std::string& path) {
   const std::optional<std::wstring> widePath = wideFromUtf8(path);
   if (!widePath) {
@@ -85,7 +155,7 @@ OpenedRomImage openRomImage(const std::string& path) {
   if (!writable.valid()) {
     return {nullptr, lastError()};
   }
-  return {std::make_unique<WindowsRomImage>(std::move(file)), {}};
+  return {std::make_unique<WindowsRomImage>(std::move(file), folderOf(*widePath)), {}};
 }
 
 }  // namespace cuepick

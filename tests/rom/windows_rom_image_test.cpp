@@ -77,8 +77,8 @@ std::string pattern(std::size_t size) {
 }
 
 // Wine takes write access for a patch by reopening the file under the name
-// it was opened with, not from the open file, so after a rename, and for a
-// device without a file behind it, the patch fails there and changes nothing.
+// it was opened with, not from the open file; a file is then found by its id,
+// but a device has none, and the patch fails there and changes nothing.
 bool reopensByName() {
   return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
 }
@@ -196,9 +196,23 @@ TEST(WindowsRomImage, LetsOtherProgramsRenameAndDeleteTheOpenFile) {
 
   ASSERT_NE(MoveFileExW(path.c_str(), renamed.c_str(), 0), FALSE) << "error " << GetLastError();
   // The open file is the renamed one.
-  ASSERT_EQ(!rom->writeByte(2, 'Y'), !reopensByName());
-  EXPECT_EQ(contentOf(renamed), reopensByName() ? "abcd" : "abYd");
+  ASSERT_EQ(rom->writeByte(2, 'Y'), std::error_code());
+  EXPECT_EQ(contentOf(renamed), "abYd");
   EXPECT_NE(DeleteFileW(renamed.c_str()), FALSE) << "error " << GetLastError();
+}
+
+TEST(WindowsRomImage, PatchesTheOpenFileWhenAnotherTakesItsName) {
+  TemporaryFolder folder;
+  const std::wstring path = folder.file(L"rom.smc", "abcd");
+  const std::wstring renamed = folder.path() + L"\\renamed.smc";
+  const std::unique_ptr<RomImage> rom = openRomImage(utf8(path)).image;
+  ASSERT_NE(rom, nullptr);
+
+  ASSERT_NE(MoveFileExW(path.c_str(), renamed.c_str(), 0), FALSE) << "error " << GetLastError();
+  folder.file(L"rom.smc", "wxyz");
+  ASSERT_EQ(rom->writeByte(2, 'Y'), std::error_code());
+  EXPECT_EQ(contentOf(renamed), "abYd");
+  EXPECT_EQ(contentOf(path), "wxyz") << "the patch went to the file now under the old name";
 }
 
 }  // namespace

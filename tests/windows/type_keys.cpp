@@ -29,6 +29,13 @@
 //                        CHAR, the character the digits compose
 //   sleep:MS             a pause of MS milliseconds
 //   wait:STRING          until STRING is on the console's screen (30 s)
+//   keymode              until the console input is in key mode: no
+//                        processed input, line input or echo (30 s)
+//   ended:HEX            until the command has ended (30 s); then the console
+//                        input's mode must be HEX
+//   mode:HEX             sets the console input's mode; the mode steps that
+//                        begin the script are done before COMMAND starts, as
+//                        a parent leaves the console to its child
 //
 // STRING and CHAR take these escapes: \s space, \n Enter (the character 13
 // with VK_RETURN), \b Backspace, \e Esc, \t Tab, \c colon, \\ backslash,
@@ -251,6 +258,12 @@ DWORD hexField(const std::vector<std::wstring>& fields, std::size_t at, DWORD ot
                                                    : otherwise;
 }
 
+void setMode(HANDLE input, DWORD mode) {
+  if (SetConsoleMode(input, mode) == FALSE) {
+    throw ScriptError("SetConsoleMode failed: error " + std::to_string(GetLastError()));
+  }
+}
+
 class Typist {
  public:
   Typist(HANDLE input, HANDLE output, HANDLE child)
@@ -296,6 +309,22 @@ class Typist {
         write(keyRecord(false, key, 0, LEFT_ALT_PRESSED | NUMLOCK_ON));
       }
       write(keyRecord(false, VK_MENU, characterField(fields, 1), NUMLOCK_ON));
+    } else if (verb == L"keymode") {
+      waitForKeyMode();
+    } else if (verb == L"ended") {
+      if (WaitForSingleObject(child_, kWaitMilliseconds) != WAIT_OBJECT_0) {
+        throw ScriptError("timed out waiting for the command to end");
+      }
+      DWORD mode = 0;
+      GetConsoleMode(input_, &mode);
+      if (mode != static_cast<DWORD>(number(rest, 16))) {
+        char shown[16];
+        std::snprintf(shown, sizeof shown, "%lx", static_cast<unsigned long>(mode));
+        throw ScriptError(std::string("the console input's mode is ") + shown +
+                          " after the command");
+      }
+    } else if (verb == L"mode") {
+      setMode(input_, static_cast<DWORD>(number(rest, 16)));
     } else if (verb == L"sleep") {
       Sleep(static_cast<DWORD>(number(rest, 10)));
     } else if (verb == L"wait") {
@@ -341,10 +370,38 @@ class Typist {
     }
   }
 
+  void waitForKeyMode() {
+    constexpr DWORD kConsoleModes = ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT;
+    const ULONGLONG deadline = GetTickCount64() + kWaitMilliseconds;
+    for (DWORD mode = 0; GetConsoleMode(input_, &mode) == FALSE || (mode & kConsoleModes) != 0;) {
+      if (GetTickCount64() > deadline) {
+        throw ScriptError("timed out waiting for key mode");
+      }
+      if (WaitForSingleObject(child_, 1) == WAIT_OBJECT_0) {
+        throw ScriptError("the command ended before it set key mode");
+      }
+    }
+  }
+
   HANDLE input_;
   HANDLE output_;
   HANDLE child_;
 };
+
+// Does the mode steps the script begins with; the rest of the script.
+std::wstring setLeadingModes(HANDLE input, const std::wstring& script) {
+  std::wstring rest;
+  bool leading = true;
+  for (const std::wstring& step : steps(script)) {
+    if (leading && step.rfind(L"mode:", 0) == 0) {
+      setMode(input, static_cast<DWORD>(number(step.substr(5), 16)));
+      continue;
+    }
+    leading = false;
+    rest += (rest.empty() ? L"" : L" ") + step;
+  }
+  return rest;
+}
 
 std::wstring scriptFrom(const std::wstring& argument) {
   if (argument.empty() || argument[0] != L'@') {
@@ -406,6 +463,14 @@ int wmain(int argc, wchar_t** argv) {
     return kScriptFailed;
   }
 
+  std::wstring script;
+  try {
+    script = setLeadingModes(input, scriptFrom(argv[1]));
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "type_keys: %s\n", error.what());
+    return kScriptFailed;
+  }
+
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION child{};
@@ -417,7 +482,7 @@ int wmain(int argc, wchar_t** argv) {
   CloseHandle(child.hThread);
 
   try {
-    Typist(input, output, child.hProcess).run(scriptFrom(argv[1]));
+    Typist(input, output, child.hProcess).run(script);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "type_keys: %s\n", error.what());
     TerminateProcess(child.hProcess, kScriptFailed);

@@ -6,12 +6,12 @@
 # Usage: wine_console_test.sh CUEPICK_EXE WINE_PREFIX CASE [UNIT_TESTS_EXE
 #        [HOLD_FILE_EXE TYPE_KEYS_EXE]]
 #
-# Not checked here: Ctrl+C at the menu. Under Wine, Ctrl+C in the terminal
-# ends the process whatever the console mode says, so the key never reaches
-# the program; on Windows it arrives as the character 3 (see the unit tests).
-# Nor Ctrl+Break or closing the console window while a key is read: a tmux
-# pane can send neither to Wine's console. The console control handler that
-# restores the console mode then is run by the unit tests, in a console here.
+# Ctrl+C is typed as a key record by type_keys.exe: under Wine, Ctrl+C in
+# the terminal ends the process whatever the console mode says, so from tmux
+# the key never reaches the program. Not checked here: Ctrl+Break or closing
+# the console window while cuepick runs: a tmux pane can send neither to
+# Wine's console. The console control handler that restores the console mode
+# then is run by the unit tests, in a console here.
 set -euo pipefail
 
 exe=$1
@@ -141,6 +141,36 @@ expect_screen_top() {
 $1"
 }
 
+# Runs type_keys.exe with the script (written to a file, so that no shell
+# quoting touches it) and the command after it, in a fresh terminal.
+type_keys() {
+  printf '%s' "$1" >keys.txt
+  shift
+  local command="wine type_keys.exe @keys.txt"
+  for argument in "$@"; do
+    command+=" '$argument'"
+  done
+  start "$command"
+}
+
+# The transcript of a run that answered N keys with "Unrecognized input."
+# and then quit.
+expect_transcript() {
+  local expected="$menu"$'\n'
+  for _ in $(seq "$1"); do
+    expected+="Unrecognized input."$'\n'"$menu"$'\n'
+  done
+  expected+="$quit_text"
+  [[ "$(cat transcript.txt && echo .)" == "$expected." ]] ||
+    fail "transcript differs: $(diff <(printf '%s' "$expected") transcript.txt | head -20)"
+}
+
+# The console input's mode the Ctrl+C checks start from, and the exit status
+# of a program ended by Ctrl+C (STATUS_CONTROL_C_EXIT, 0xC000013A, as Wine
+# passes its low byte on).
+readonly console_mode=1f7
+readonly ctrl_c_status=58
+
 case $case_name in
   menu_and_patch)
     make_rom rom.smc
@@ -153,7 +183,7 @@ $menu"
     wait_for_text "Enter the hex number of the music you want."
     expect_screen_top "
 Enter the hex number of the music you want."
-    # The console's own mode is back: the entry is echoed and can be edited.
+    # The entry is echoed and can be edited.
     keys 1x BSpace f
     wait_until "the echoed entry" screen_starts_with $'\nEnter the hex number of the music you want.\n1f'
     keys Enter
@@ -339,10 +369,8 @@ $menu"
     ;;
 
   rename_open_rom)
-    # Another program renames the ROM image while cuepick holds it open. On
-    # Windows the next patch goes to the renamed file; Wine takes the write
-    # access for a patch by reopening the name the file was opened with, so
-    # here the patch fails as a failed write, and nothing is written.
+    # Another program renames the ROM image while cuepick holds it open: the
+    # next patch goes to the renamed file.
     make_rom rom.smc
     start "wine cuepick.exe rom.smc"
     wait_for_text "Z) QUIT PROGRAM"
@@ -353,8 +381,8 @@ $menu"
     keys c
     wait_for_text "Enter the hex number of the music you want."
     keys 1f Enter
-    wait_for_text "The music byte could not be written."
-    expect_changed renamed.smc ""
+    wait_until "the menu on a cleared screen" first_line_is "Choose what to alter by typing its letter."
+    expect_changed renamed.smc "319022=1f"
     keys z
     wait_for_text "$quit_text"
     keys q
@@ -436,6 +464,90 @@ $menu"
     start "wine type_keys.exe 'wait:QUIT\sPROGRAM text:c1f\\nzx' cuepick.exe rom.smc"
     expect_status 0
     expect_changed rom.smc "319022=1f"
+    ;;
+
+  ctrl_c_typed_ahead_at_the_menu)
+    # Key records written at machine speed, Ctrl+C a moment after x: both
+    # are keys, whatever the gap, in every run.
+    for run in $(seq 20); do
+      make_rom rom.smc
+      type_keys "keymode text:x sleep:$((run % 4)) press:C:\u0003:0x8 text:zq" \
+        cmd /c "cuepick.exe rom.smc > transcript.txt"
+      expect_status 0
+      expect_transcript 2
+      expect_changed rom.smc ""
+    done
+    ;;
+
+  ctrl_c_typed_ahead_at_the_prompt)
+    # Ctrl+C typed ahead into the prompt (twenty runs, gaps of 0 to 3 ms
+    # after the letter) ends the program as Ctrl+C typed at the prompt does
+    # (the last run, after a 2): the console's mode given back, nothing
+    # written.
+    for run in $(seq 21); do
+      make_rom rom.smc
+      gap="sleep:$((run % 4))"
+      ((run <= 20)) || gap="wait:want. text:2"
+      type_keys "mode:$console_mode wait:QUIT\sPROGRAM text:c $gap
+        press:C:\u0003:0x8 text:1f\n ended:$console_mode" cuepick.exe rom.smc
+      expect_status "$ctrl_c_status"
+      expect_changed rom.smc ""
+    done
+    ;;
+
+  prompt_editing_keys)
+    # Backspace erases a whole character beyond U+FFFF, never half of it;
+    # Esc clears the line; the cursor keys move within it, and the screen
+    # shows the line as it is (75 and nothing after it), also when it fills
+    # the row to its last column; the keys after Enter are the menu's.
+    make_rom rom.smc
+    zeros=$(printf '0%.0s' {1..98})
+    type_keys "wait:QUIT\sPROGRAM text:c wait:want. text:1\U0001F600\bf wait:1f$(printf '\\s%.0s' {1..20})
+      text:\n text:a wait:want. text:1234\e56
+      press:Home text:7 press:Right press:Delete wait:75$(printf '\\s%.0s' {1..20})
+      text:\n text:d wait:want. text:1f$zeros\b\bab wait:0ab$(printf '\\s%.0s' {1..20}) text:\n
+      text:zq" cuepick.exe rom.smc
+    expect_status 0
+    expect_changed rom.smc $'127562=1f\n318923=75\n319022=1f'
+    ;;
+
+  prompt_edited_whatever_the_parent_left)
+    # The parent leaves the console without line input and echo: the entry
+    # is still edited and echoed, and the parent's mode comes back at the end.
+    make_rom rom.smc
+    type_keys "mode:1f1 wait:QUIT\sPROGRAM text:c wait:want. text:1\b2c wait:2c text:\n text:zq
+      ended:1f1" cuepick.exe rom.smc
+    expect_status 0
+    expect_changed rom.smc "319022=2c"
+    ;;
+
+  held_key_repeated)
+    # A key held while the program is busy: one record, a repeat count of 3.
+    make_rom rom.smc
+    type_keys "keymode press:X:x::3 text:zq" cmd /c "cuepick.exe rom.smc > transcript.txt"
+    expect_status 0
+    expect_transcript 3
+    expect_changed rom.smc ""
+    ;;
+
+  composed_with_alt_and_numpad)
+    # Alt+numpad 0 9 9 composes c: slot C's prompt opens; composed in the
+    # entry, 2 and Alt+numpad 0 9 8 (b) give 0x2B.
+    make_rom rom.smc
+    type_keys "wait:QUIT\sPROGRAM altnum:099:c wait:want. text:2 altnum:098:b text:\n text:zq" \
+      cuepick.exe rom.smc
+    expect_status 0
+    expect_changed rom.smc "319022=2b"
+    ;;
+
+  byte_order_mark_typed)
+    # U+FEFF typed before 1f is part of the entry at the first prompt and at
+    # a later one alike: console input is never a marked file. Its first
+    # bytes, EF BB, give 0xAB.
+    make_rom rom.smc
+    type_keys "wait:QUIT\sPROGRAM text:c\uFEFF1f\n text:b\uFEFF1f\n text:zq" cuepick.exe rom.smc
+    expect_status 0
+    expect_changed rom.smc $'62713=ab\n319022=ab'
     ;;
 
   console_unit_tests)

@@ -30,10 +30,12 @@ KeyMode::KeyMode(HANDLE consoleInput) : input_(consoleInput) {
     return;
   }
   // Without processed input Ctrl+C is a key record, not the end of the
-  // program; without terminal input a cursor key is one record, not an escape
-  // sequence whose last byte would read as a letter.
+  // program; without line input and echo the console keeps its hands off
+  // the prompt's line; without terminal input a cursor key is one record,
+  // not an escape sequence whose last byte would read as a letter.
   const DWORD keyMode =
-      own_ & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT);
+      own_ & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
+                                 ENABLE_VIRTUAL_TERMINAL_INPUT);
   savedConsoleMode.input.store(input_, std::memory_order_relaxed);
   savedConsoleMode.mode.store(own_, std::memory_order_relaxed);
   savedConsoleMode.active.store(true, std::memory_order_release);

@@ -7,16 +7,18 @@
 
 namespace cuepick {
 
-// The console control handler (Ctrl+Break, Ctrl+C, the window closed): gives
-// the console input its own mode back if a key was being read, then lets the
-// default action end the process.
+// The console control handler (Ctrl+Break, the window closed): gives the
+// console input its own mode back if key mode is on, then lets the default
+// action end the process.
 BOOL WINAPI restoreConsoleModeOnControlEvent(DWORD event);
 
-// The console input in the mode a single key press is read in, for as long
-// as the object lives: Ctrl+C is a key, not a signal, and keys arrive as key
-// records rather than as terminal sequences. The console's own mode comes
-// back when the object goes, and also when the process is ended meanwhile by
-// a console control event.
+// The console input in key mode for as long as the object lives: every key
+// is a key record, read by the program itself; Ctrl+C is a key, not a
+// signal; the console edits and echoes nothing; a cursor key is one record,
+// not a terminal sequence. Held from the first key to the end, so that no
+// key typed ahead ever meets the console's own mode. The console's own mode
+// comes back when the object goes, and also when the process is ended
+// meanwhile by a console control event.
 class KeyMode {
  public:
   explicit KeyMode(HANDLE consoleInput);

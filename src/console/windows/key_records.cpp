@@ -1,63 +1,34 @@
 #include "console/windows/key_records.hpp"
 
 namespace cuepick {
-namespace {
 
-bool isModifierOrLockKey(WORD virtualKey) {
-  switch (virtualKey) {
-    case VK_SHIFT:
-    case VK_LSHIFT:
-    case VK_RSHIFT:
-    case VK_CONTROL:
-    case VK_LCONTROL:
-    case VK_RCONTROL:
-    case VK_MENU:
-    case VK_LMENU:
-    case VK_RMENU:
-    case VK_LWIN:
-    case VK_RWIN:
-    case VK_CAPITAL:
-    case VK_NUMLOCK:
-    case VK_SCROLL:
-      return true;
-    default:
-      return false;
-  }
-}
+static_assert(KeyRecord::kClear == VK_CLEAR && KeyRecord::kShift == VK_SHIFT &&
+              KeyRecord::kControl == VK_CONTROL && KeyRecord::kAlt == VK_MENU &&
+              KeyRecord::kCapsLock == VK_CAPITAL && KeyRecord::kPageUp == VK_PRIOR &&
+              KeyRecord::kPageDown == VK_NEXT && KeyRecord::kEnd == VK_END &&
+              KeyRecord::kHome == VK_HOME && KeyRecord::kLeft == VK_LEFT &&
+              KeyRecord::kUp == VK_UP && KeyRecord::kRight == VK_RIGHT &&
+              KeyRecord::kDown == VK_DOWN && KeyRecord::kInsert == VK_INSERT &&
+              KeyRecord::kDelete == VK_DELETE && KeyRecord::kLeftWindows == VK_LWIN &&
+              KeyRecord::kRightWindows == VK_RWIN && KeyRecord::kNumpad0 == VK_NUMPAD0 &&
+              KeyRecord::kNumpad9 == VK_NUMPAD9 && KeyRecord::kNumLock == VK_NUMLOCK &&
+              KeyRecord::kScrollLock == VK_SCROLL && KeyRecord::kLeftShift == VK_LSHIFT &&
+              KeyRecord::kRightShift == VK_RSHIFT && KeyRecord::kLeftControl == VK_LCONTROL &&
+              KeyRecord::kRightControl == VK_RCONTROL && KeyRecord::kLeftAlt == VK_LMENU &&
+              KeyRecord::kRightAlt == VK_RMENU);
+static_assert(KeyRecord::kRightAltPressed == RIGHT_ALT_PRESSED &&
+              KeyRecord::kLeftAltPressed == LEFT_ALT_PRESSED &&
+              KeyRecord::kRightCtrlPressed == RIGHT_CTRL_PRESSED &&
+              KeyRecord::kLeftCtrlPressed == LEFT_CTRL_PRESSED &&
+              KeyRecord::kEnhancedKey == ENHANCED_KEY);
 
-}  // namespace
-
-std::optional<Key> keyFromInputRecord(const INPUT_RECORD& record) {
+std::optional<KeyRecord> keyRecordOf(const INPUT_RECORD& record) {
   if (record.EventType != KEY_EVENT) {
     return std::nullopt;
   }
   const KEY_EVENT_RECORD& event = record.Event.KeyEvent;
-  if (event.bKeyDown == FALSE || isModifierOrLockKey(event.wVirtualKeyCode)) {
-    return std::nullopt;
-  }
-
-  const wchar_t character = event.uChar.UnicodeChar;
-  if (character == 0) {
-    // Cursor, function, editing keys: no character, so never a menu letter.
-    return Key::other();
-  }
-  const DWORD state = event.dwControlKeyState;
-  const bool alt = (state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0;
-  const bool ctrl = (state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0;
-  if (alt && !ctrl) {
-    // Alt+C carries the character c; it must not open slot C. AltGr is
-    // reported as Ctrl+Alt and types an ordinary character.
-    return Key::other();
-  }
-  if (character >= 0xDC00 && character <= 0xDFFF) {
-    // The second half of a character beyond U+FFFF arrives as a record of
-    // its own; the first half already was the key press.
-    return std::nullopt;
-  }
-  if (character > 0x7F) {
-    return Key::other();
-  }
-  return Key::ofByte(static_cast<unsigned char>(character));
+  return KeyRecord{event.bKeyDown != FALSE, event.wRepeatCount, event.wVirtualKeyCode,
+                   static_cast<char16_t>(event.uChar.UnicodeChar), event.dwControlKeyState};
 }
 
 }  // namespace cuepick

@@ -1,19 +1,16 @@
 #pragma once
 
-// Console input records as the menu's keys.
+// Console input records in the portable form the key record decoder takes.
 
 #include <optional>
 
-#include "console/console.hpp"
+#include "console/key_record_decoder.hpp"
 #include "platform/windows/windows_api.hpp"
 
 namespace cuepick {
 
-// What one console input record means for the menu: nothing for records that
-// are no key press (releases, Shift, Ctrl, Alt, the lock keys alone, focus and
-// mouse events), otherwise the key. A key without a character, and an Alt
-// combination, is one key of kind Other; AltGr (Ctrl+Alt) characters are
-// ordinary characters.
-std::optional<Key> keyFromInputRecord(const INPUT_RECORD& record);
+// The key record an input record holds; nothing for focus, mouse, menu and
+// buffer-size events.
+std::optional<KeyRecord> keyRecordOf(const INPUT_RECORD& record);
 
 }  // namespace cuepick

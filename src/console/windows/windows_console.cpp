@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/console_line.hpp"
+#include "console/echo_steps.hpp"
 #include "console/input_decoding.hpp"
 #include "console/windows/key_mode.hpp"
 #include "console/windows/key_records.hpp"
@@ -41,24 +42,128 @@ DWORD shortLength(std::size_t size) {
   return static_cast<DWORD>(std::min<std::size_t>(size, std::numeric_limits<DWORD>::max()));
 }
 
-// Standard input for the token reader. A console delivers one edited line
-// per read, so keys typed after that line stay in the console for the menu;
-// it is read as UTF-16. A file or a pipe is read as bytes without any
-// translation of line ends.
-TokenReader::Fill standardInputFill(HANDLE input) {
+// The Windows console's own conventions at its prompt: Backspace erases the
+// character before the cursor, Esc clears the line, Ctrl+C interrupts.
+LineEditingKeys consoleLineEditingKeys() {
+  LineEditingKeys keys;
+  keys.erase = 0x08;
+  keys.kill = 0x1B;
+  keys.interrupt = 0x03;
+  keys.utf8 = true;
+  return keys;
+}
+
+bool writeConsoleText(HANDLE console, std::string_view text) {
+  const std::optional<std::wstring> wide = wideFromUtf8(text);
+  if (!wide) {
+    return false;
+  }
+  std::wstring_view rest = *wide;
+  while (!rest.empty()) {
+    DWORD written = 0;
+    if (WriteConsoleW(console, rest.data(), shortLength(rest.size()), &written, nullptr) == FALSE ||
+        written == 0) {
+      return false;
+    }
+    rest.remove_prefix(written);
+  }
+  return true;
+}
+
+// Moves the cursor or blanks the screen below it, as the step asks.
+void moveOrErase(HANDLE console, const EchoStep& step) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (GetConsoleScreenBufferInfo(console, &info) == FALSE) {
+    return;
+  }
+  const int x = info.dwCursorPosition.X;
+  const int y = info.dwCursorPosition.Y;
+  const auto within = [](int value, int size) {
+    return static_cast<SHORT>(std::clamp(value, 0, std::max(size - 1, 0)));
+  };
+  switch (step.kind) {
+    case EchoStep::Kind::CursorUp:
+      SetConsoleCursorPosition(
+          console, COORD{info.dwCursorPosition.X, within(y - step.count, info.dwSize.Y)});
+      break;
+    case EchoStep::Kind::CursorDown:
+      SetConsoleCursorPosition(
+          console, COORD{info.dwCursorPosition.X, within(y + step.count, info.dwSize.Y)});
+      break;
+    case EchoStep::Kind::CursorRight:
+      SetConsoleCursorPosition(
+          console, COORD{within(x + step.count, info.dwSize.X), info.dwCursorPosition.Y});
+      break;
+    case EchoStep::Kind::EraseBelow: {
+      const DWORD cells =
+          static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y - y) -
+          static_cast<DWORD>(x);
+      DWORD done = 0;
+      FillConsoleOutputCharacterW(console, L' ', cells, info.dwCursorPosition, &done);
+      FillConsoleOutputAttribute(console, info.wAttributes, cells, info.dwCursorPosition, &done);
+      break;
+    }
+    case EchoStep::Kind::Text:
+      break;
+  }
+}
+
+constexpr bool isControl(char c) {
+  return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+}
+
+bool startsWithPrintable(const EchoStep& step) {
+  return step.kind == EchoStep::Kind::Text && !step.text.empty() && !isControl(step.text.front());
+}
+
+bool endsWithPrintable(const EchoStep& step) {
+  return step.kind == EchoStep::Kind::Text && !step.text.empty() && !isControl(step.text.back());
+}
+
+int cursorColumn(HANDLE console) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  return GetConsoleScreenBufferInfo(console, &info) != FALSE ? info.dwCursorPosition.X : -1;
+}
+
+// From the start of the row after a wrap back to the last column before it.
+void stepBackOverWrap(HANDLE console) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (GetConsoleScreenBufferInfo(console, &info) == FALSE || info.dwCursorPosition.Y == 0) {
+    return;
+  }
+  SetConsoleCursorPosition(console, COORD{static_cast<SHORT>(info.dwSize.X - 1),
+                                          static_cast<SHORT>(info.dwCursorPosition.Y - 1)});
+}
+
+// Frees what CommandLineToArgvW returned.
+struct LocalMemoryDeleter {
+  void operator()(LPWSTR* memory) const { LocalFree(memory); }
+};
+
+}  // namespace
+
+WindowsConsole::WindowsConsole(Handle consoleInput, Handle consoleOutput, HANDLE input,
+                               HANDLE output, HANDLE error)
+    : consoleInput_(std::move(consoleInput)),
+      consoleOutput_(std::move(consoleOutput)),
+      output_(output),
+      error_(error),
+      startAttributes_(screenAttributes(output)),
+      screenOutput_(startAttributes_.has_value()),
+      input_(standardInputFill(input)) {}
+
+WindowsConsole::~WindowsConsole() {
+  flushOutput();
+}
+
+// Standard input for the token reader. When it is the console, the prompt's
+// line is edited here, key by key, so that keys typed after the line stay
+// queued for the menu; that is no file, so no byte-order mark is looked for.
+// A file or a pipe is read as bytes without any translation of line ends.
+TokenReader::Fill WindowsConsole::standardInputFill(HANDLE input) {
   DWORD mode = 0;
   if (input != nullptr && input != INVALID_HANDLE_VALUE && GetConsoleMode(input, &mode) != FALSE) {
-    return decodingByteOrderMark(consoleLineFill(
-        [input, wide = std::vector<wchar_t>()](std::span<char16_t> units) mutable -> std::size_t {
-          wide.resize(units.size());
-          DWORD got = 0;
-          if (ReadConsoleW(input, wide.data(), shortLength(wide.size()), &got, nullptr) == FALSE) {
-            return 0;
-          }
-          const std::size_t stored = std::min<std::size_t>(got, units.size());
-          std::copy_n(wide.begin(), stored, units.begin());
-          return stored;
-        }));
+    return consoleLineFill([this] { return editLine(); });
   }
   // The end mark is looked for in the decoded text, so a 0x1A byte within a
   // UTF-16 character ends nothing.
@@ -75,25 +180,6 @@ TokenReader::Fill standardInputFill(HANDLE input) {
         }
         return got;
       }));
-}
-
-// Frees what CommandLineToArgvW returned.
-struct LocalMemoryDeleter {
-  void operator()(LPWSTR* memory) const { LocalFree(memory); }
-};
-
-}  // namespace
-
-WindowsConsole::WindowsConsole(Handle consoleInput, HANDLE input, HANDLE output, HANDLE error)
-    : consoleInput_(std::move(consoleInput)),
-      output_(output),
-      error_(error),
-      startAttributes_(screenAttributes(output)),
-      screenOutput_(startAttributes_.has_value()),
-      input_(standardInputFill(input)) {}
-
-WindowsConsole::~WindowsConsole() {
-  flushOutput();
 }
 
 void WindowsConsole::flushOutput() {
@@ -130,27 +216,101 @@ void WindowsConsole::clearScreen() {
   SetConsoleCursorPosition(output_, home);
 }
 
-Key WindowsConsole::readKey() {
-  flushOutput();
+bool WindowsConsole::ensureKeyMode() {
   if (!consoleInput_.valid()) {
-    return Key::failed();
+    return false;
   }
-  const KeyMode keyMode(consoleInput_.get());
-  if (!keyMode.active()) {
-    return Key::failed();
+  if (!keyMode_) {
+    keyMode_.emplace(consoleInput_.get());
   }
+  return keyMode_->active();
+}
+
+std::optional<ConsoleKey> WindowsConsole::nextKey() {
   for (;;) {
+    if (const std::optional<ConsoleKey> key = keys_.next()) {
+      return key;
+    }
     INPUT_RECORD record{};
     DWORD got = 0;
     // The call waits for at least one record; none at all means the console
-    // is gone.
+    // is gone. One record at a time: what follows stays in the console.
     if (ReadConsoleInputW(consoleInput_.get(), &record, 1, &got) == FALSE || got == 0) {
-      return Key::failed();
+      return std::nullopt;
     }
-    if (const std::optional<Key> key = keyFromInputRecord(record)) {
-      return *key;
+    if (const std::optional<KeyRecord> keyRecord = keyRecordOf(record)) {
+      keys_.take(*keyRecord);
     }
   }
+}
+
+Key WindowsConsole::readKey() {
+  flushOutput();
+  if (!ensureKeyMode()) {
+    return Key::failed();
+  }
+  const std::optional<ConsoleKey> key = nextKey();
+  return key ? menuKeyOf(*key) : Key::failed();
+}
+
+std::string WindowsConsole::editLine() {
+  if (!ensureKeyMode()) {
+    return {};  // nothing can be read: the end of input
+  }
+  if (!editor_) {
+    editor_.emplace(consoleLineEditingKeys());
+  }
+  // The line starts where the prompt left the cursor, on a screen as wide
+  // as it is now.
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (GetConsoleScreenBufferInfo(consoleOutput_.get(), &info) != FALSE) {
+    editor_->setWidth(info.dwSize.X);
+    editor_->setStartColumn(info.dwCursorPosition.X);
+  }
+  echo(editor_->echoOfEntry());
+  return editPromptLine(*editor_, *this);
+}
+
+TypedKey WindowsConsole::readTypedKey() {
+  const std::optional<ConsoleKey> key = nextKey();
+  return key ? typedKeyOf(*key) : TypedKey::of(TypedKey::Kind::Failed);
+}
+
+void WindowsConsole::echo(std::string_view text) {
+  // On the console's screen, as its own echo would be, never into a
+  // redirected standard output. The editor's cursor movements are made by
+  // calls: consoles differ in the terminal sequences they understand.
+  const HANDLE console = consoleOutput_.get();
+  for (const EchoStep& step : echoSteps(text)) {
+    if (wrapPending_ && !startsWithPrintable(step)) {
+      // The editor counts on a terminal's pending wrap: a character written
+      // in the last column leaves the cursor there until the next one. The
+      // console has wrapped at once; anything but a character goes from
+      // where the terminal's cursor would be.
+      stepBackOverWrap(console);
+    }
+    wrapPending_ = false;
+    if (step.kind != EchoStep::Kind::Text) {
+      moveOrErase(console, step);
+    } else if (!writeConsoleText(console, step.text)) {
+      return;
+    } else {
+      wrapPending_ = endsWithPrintable(step) && cursorColumn(console) == 0;
+    }
+  }
+}
+
+RaiseOutcome WindowsConsole::raise(PromptSignal /*signal*/) {
+  // Ctrl+C, the one signal key here, does what it does at the console's own
+  // prompt: the program ends there, as by Ctrl+C, with nothing written.
+  echo("\n");
+  keyMode_.reset();
+  flushOutput();
+  ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+}
+
+void WindowsConsole::redraw() {
+  // A Windows console program is never stopped and continued.
 }
 
 std::optional<TokenStart> WindowsConsole::readToken() {
@@ -195,9 +355,13 @@ std::unique_ptr<Console> openConsole() {
   Handle consoleInput(CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
                                   nullptr));
-  return std::make_unique<WindowsConsole>(std::move(consoleInput), GetStdHandle(STD_INPUT_HANDLE),
-                                          GetStdHandle(STD_OUTPUT_HANDLE),
-                                          GetStdHandle(STD_ERROR_HANDLE));
+  // Its screen, where the prompt's line is echoed.
+  Handle consoleOutput(CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                   nullptr));
+  return std::make_unique<WindowsConsole>(
+      std::move(consoleInput), std::move(consoleOutput), GetStdHandle(STD_INPUT_HANDLE),
+      GetStdHandle(STD_OUTPUT_HANDLE), GetStdHandle(STD_ERROR_HANDLE));
 }
 
 }  // namespace cuepick
