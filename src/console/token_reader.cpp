@@ -9,8 +9,14 @@ TokenReader::TokenReader(Fill fill, std::size_t bufferSize)
 
 std::optional<unsigned char> TokenReader::peek() {
   if (next_ == end_) {
+    if (tokenStart_) {
+      pendingToken_.assign(buffer_.begin() + static_cast<std::ptrdiff_t>(*tokenStart_),
+                           buffer_.begin() + static_cast<std::ptrdiff_t>(end_));
+      tokenStart_ = 0;
+    }
     next_ = 0;
     end_ = fill_(buffer_);
+    pendingToken_.clear();
     if (end_ > buffer_.size()) {
       end_ = buffer_.size();
     }
@@ -33,6 +39,7 @@ std::optional<TokenStart> TokenReader::readToken() {
 
   TokenStart entry;
   std::size_t length = 0;
+  tokenStart_ = next_;
   while (byte && !isTokenSpace(*byte)) {
     if (length == 0) {
       entry.first = *byte;
@@ -43,6 +50,7 @@ std::optional<TokenStart> TokenReader::readToken() {
     ++next_;
     byte = peek();
   }
+  tokenStart_.reset();
   return entry;
 }
 

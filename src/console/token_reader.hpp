@@ -4,6 +4,8 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "console.hpp"
@@ -31,6 +33,11 @@ class TokenReader {
   // end-of-file key.
   std::optional<TokenStart> readToken();
 
+  // While a token runs up to the end of what the stream gave so far and the
+  // reader asks it for more: the token's bytes from the last fill, which a
+  // terminal's prompt shows before what is typed next. Empty otherwise.
+  std::string_view pendingToken() const { return pendingToken_; }
+
  private:
   std::optional<unsigned char> peek();
 
@@ -38,6 +45,9 @@ class TokenReader {
   std::vector<unsigned char> buffer_;
   std::size_t next_ = 0;
   std::size_t end_ = 0;
+  // Where the token being read starts in `buffer_`, while one is.
+  std::optional<std::size_t> tokenStart_;
+  std::string pendingToken_;
 };
 
 }  // namespace cuepick

@@ -112,5 +112,24 @@ TEST(TokenReader, TokenAtTheEndOfInputWithoutWhiteSpace) {
   EXPECT_EQ(reader.readToken(), std::nullopt);
 }
 
+// What each fill is asked with: the token the stream left unfinished.
+TEST(TokenReader, TellsTheFillTheTokenItLeftUnfinished) {
+  std::vector<std::string> seen;
+  TokenReader* reader = nullptr;
+  std::size_t fills = 0;
+  auto chunks = fillFromChunks({"1a 2", "f", "3 \n", "4"}, fills);
+  TokenReader tokens([&](std::span<unsigned char> buffer) {
+    seen.emplace_back(reader->pendingToken());
+    return chunks(buffer);
+  });
+  reader = &tokens;
+  EXPECT_EQ(describe(tokens.readToken()), "1a");
+  EXPECT_EQ(describe(tokens.readToken()), "2f");
+  EXPECT_EQ(describe(tokens.readToken()), "4");
+  // Nothing between tokens: the first fill, and the one after `3 \n`.
+  EXPECT_EQ(seen, (std::vector<std::string>{"", "2", "f", "", "4"}));
+  EXPECT_EQ(tokens.pendingToken(), "");
+}
+
 }  // namespace
 }  // namespace cuepick

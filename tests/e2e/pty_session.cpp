@@ -144,9 +144,12 @@ int ownMountNamespace(const char* devNullReplacement) {
 [[noreturn]] void becomeProgram(const SessionOptions& options, const char* binary, int binaryFd,
                                 bool emulated, char* const* argv, char* const* envp, int outputPipe,
                                 int errorPipe, int inputPipe, int execReport) {
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  for (const int signalNumber : options.blockedSignals) {
+    sigaddset(&blocked, signalNumber);
+  }
+  sigprocmask(SIG_SETMASK, &blocked, nullptr);
   // Whatever the test runner ignores, the program starts with the defaults.
   for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
     if (signalNumber != SIGKILL && signalNumber != SIGSTOP) {
@@ -444,16 +447,29 @@ void PtySession::start(const SessionOptions& options) {
     words = {*emulator, binaryFd >= 0 ? "/proc/self/fd/" + std::to_string(binaryFd) : binary};
     binary = *emulator;
   }
-  if (options.launch == Launch::AsShellJob || options.launch == Launch::AsBackgroundJob) {
-    const char* script = options.launch == Launch::AsShellJob
-                             ? "set -m; \"$0\" \"$@\"; echo \"job stopped $?\"; read line; "
-                               "fg >/dev/null; echo \"job ended $?\""
-                             : "set -m; \"$0\" \"$@\" & echo \"job started $!\"; wait $!; "
-                               "echo \"job stopped $?\"; read line";
+  if (options.launch == Launch::AsShellJob || options.launch == Launch::AsBackgroundJob ||
+      options.launch == Launch::InCommandShell) {
+    const char* script =
+        "set -m; \"$0\" \"$@\"; echo \"job stopped $?\"; read line; "
+        "fg >/dev/null; echo \"job ended $?\"";
+    if (options.launch == Launch::AsBackgroundJob) {
+      script =
+          "set -m; \"$0\" \"$@\" & echo \"job started $!\"; wait $!; "
+          "echo \"job stopped $?\"; read line";
+    } else if (options.launch == Launch::InCommandShell) {
+      // bash expands aliases outside an interactive shell only when asked,
+      // and leaves a loop whose job stops: the function calls itself, with
+      // the program's arguments.
+      script =
+          "set -m; if command -v shopt >/dev/null; then shopt -s expand_aliases; fi; "
+          "alias cuepick='\"$0\" \"$@\"'; "
+          "next() { IFS= read -r line || exit; eval \"$line\"; echo \"command ended $?\"; "
+          "next \"$@\"; }; next \"$@\"";
+    }
     // The shell runs the program (or the emulator with it) as words[3] on.
     words.insert(words.begin(), {"sh", "-c", script});
     words[3] = binary;
-    binary = "/bin/sh";
+    binary = options.shell;
   }
   words.insert(words.end(), options.arguments.begin(), options.arguments.end());
   std::vector<char*> argv;
@@ -723,9 +739,24 @@ void PtySession::sendSignal(int signalNumber) {
 }
 
 void PtySession::signalForegroundJob(int signalNumber) {
-  const pid_t job = master_ >= 0 ? tcgetpgrp(master_) : -1;
+  const pid_t job = foregroundJob();
   if (job > 0) {
     kill(-job, signalNumber);
+  }
+}
+
+pid_t PtySession::foregroundJob() const {
+  return master_ >= 0 ? tcgetpgrp(master_) : -1;
+}
+
+void PtySession::resize(int rows, int columns) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  pump();  // what was written for the old size lands there first
+  screen_.resize(rows, columns);
+  if (master_ >= 0) {
+    ioctl(master_, TIOCSWINSZ, &size);
   }
 }
 

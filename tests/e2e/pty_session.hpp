@@ -56,6 +56,11 @@ enum class Launch {
   // PID", then "job stopped STATUS" when the job stops or ends, and ends
   // after reading a line.
   AsBackgroundJob,
+  // Not started at first: a job-control shell runs each line typed as a
+  // command (`fg`, `bg`, `trap '' TTOU; cuepick &`) and then prints
+  // "command ended STATUS"; in a command, `cuepick` stands for the program
+  // with its arguments. The session's own process is the shell.
+  InCommandShell,
 };
 
 // Where the program's standard input comes from.
@@ -90,6 +95,11 @@ struct SessionOptions {
   std::optional<unsigned long> fileSizeLimit{};
   // Signals the program starts with ignored, as under nohup.
   std::vector<int> ignoredSignals{};
+  // Signals the program starts with held off (blocked), as a parent may
+  // leave them. Of the shells, bash hands them on to its jobs; dash does not.
+  std::vector<int> blockedSignals{};
+  // The job-control shell of the launches that have one.
+  std::string shell = "/bin/sh";
   // Shared libraries loaded into the program ahead of all others (LD_PRELOAD),
   // to stand in for system calls; the test's own process never loads them.
   // $CUEPICK_E2E_PRELOAD, when set, is added for every session.
@@ -160,9 +170,14 @@ class PtySession {
   void sendSignal(int signalNumber);
   // Sends a signal to the terminal's foreground process group.
   void signalForegroundJob(int signalNumber);
+  // That process group; -1 when the terminal cannot tell.
+  pid_t foregroundJob() const;
   // Closes the terminal, as when its window is closed; nothing can be typed
   // or read afterwards.
   void hangUp();
+  // Gives the terminal a new size, as when its window is resized: the
+  // foreground job gets SIGWINCH, and the screen model takes the size.
+  void resize(int rows, int columns);
 
   // The terminal settings as the program's side of the terminal sees them.
   termios terminalSettings() const;

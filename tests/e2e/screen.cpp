@@ -28,7 +28,7 @@ void Screen::feed(std::string_view bytes) {
           column_ = std::min(columnCount_ - 1, (column_ / 8 + 1) * 8);
           wrapPending_ = false;
         } else if (byte >= 0x80) {
-          put(kNonAsciiPlaceholder);
+          putNonAscii(byte);
         } else if (byte >= 0x20 && byte != 0x7F) {
           put(c);
         }
@@ -72,6 +72,50 @@ void Screen::feed(std::string_view bytes) {
         break;
     }
   }
+}
+
+namespace {
+
+// The columns xterm gives a character, for the few ranges the tests type.
+int columnsOf(char32_t c) {
+  const auto within = [c](char32_t first, char32_t last) { return c >= first && c <= last; };
+  if (within(0x0300, 0x036F) || within(0x1AB0, 0x1AFF) || within(0x1DC0, 0x1DFF) ||
+      within(0x20D0, 0x20FF) || within(0xFE20, 0xFE2F)) {
+    return 0;
+  }
+  if (within(0x1100, 0x115F) || within(0x2E80, 0x303E) || within(0x3041, 0x33FF) ||
+      within(0x3400, 0x4DBF) || within(0x4E00, 0x9FFF) || within(0xA000, 0xA4CF) ||
+      within(0xAC00, 0xD7A3) || within(0xF900, 0xFAFF) || within(0xFE30, 0xFE4F) ||
+      within(0xFF00, 0xFF60) || within(0xFFE0, 0xFFE6) || within(0x1F300, 0x1F64F) ||
+      within(0x1F900, 0x1F9FF) || within(0x20000, 0x3FFFD)) {
+    return 2;
+  }
+  return 1;
+}
+
+}  // namespace
+
+void Screen::putNonAscii(unsigned char byte) {
+  if ((byte & 0xC0) == 0x80 && continuationsLeft_ > 0) {
+    codePoint_ = (codePoint_ << 6) | (byte & 0x3F);
+    if (--continuationsLeft_ == 0) {
+      const int columns = columnsOf(codePoint_);
+      if (columns == 2 && !wrapPending_ && column_ + 2 > columnCount_) {
+        wrapPending_ = true;  // a wide character does not fit in the last column
+      }
+      for (int i = 0; i < columns; ++i) {
+        put(kNonAsciiPlaceholder);
+      }
+    }
+    return;
+  }
+  continuationsLeft_ = 0;
+  if (byte >= 0xC2 && byte <= 0xF4) {
+    continuationsLeft_ = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
+    codePoint_ = byte & (0x3F >> continuationsLeft_);
+    return;
+  }
+  put(kNonAsciiPlaceholder);
 }
 
 void Screen::put(char c) {
@@ -186,6 +230,21 @@ void Screen::eraseInDisplay(int mode) {
       std::fill(line.begin(), line.end(), ' ');
     }
   }
+}
+
+void Screen::resize(int rows, int columns) {
+  for (std::string& line : cells_) {
+    line.resize(static_cast<std::size_t>(columns), ' ');
+  }
+  const int dropped = std::clamp(row_ + 1 - rows, 0, rowCount_);
+  cells_.erase(cells_.begin(), cells_.begin() + dropped);
+  row_ -= dropped;
+  cells_.resize(static_cast<std::size_t>(rows),
+                std::string(static_cast<std::size_t>(columns), ' '));
+  rowCount_ = rows;
+  columnCount_ = columns;
+  wrapPending_ = false;
+  clamp();
 }
 
 void Screen::clamp() {

@@ -12,7 +12,10 @@ namespace cuepick::e2e {
 
 class Screen {
  public:
-  // Shown in place of every byte of 128 or more.
+  // Shown in each column of a character beyond ASCII: a UTF-8 character
+  // takes two columns when it is East Asian wide, none when it is a
+  // combining mark, one otherwise, as in xterm; any other byte of 128 or
+  // more takes one.
   static constexpr char kNonAsciiPlaceholder = '?';
 
   explicit Screen(int rows = 24, int columns = 80);
@@ -28,6 +31,12 @@ class Screen {
   std::string text() const;
   bool contains(std::string_view needle) const;
 
+  // The terminal's window takes a new size, as xterm does it: rows keep
+  // what they show up to the new width (nothing is wrapped anew), and the
+  // rows that no longer fit are those at the top, as long as the cursor's
+  // row stays.
+  void resize(int rows, int columns);
+
   int cursorRow() const { return row_; }
   int cursorColumn() const { return column_; }
 
@@ -35,6 +44,7 @@ class Screen {
   enum class State { Ground, Escape, EscapeIntermediate, Csi, Osc, OscEscape };
 
   void put(char c);
+  void putNonAscii(unsigned char byte);
   void lineFeed();
   void performCsi(char final);
   int parameter(std::size_t index, int fallback) const;
@@ -51,6 +61,9 @@ class Screen {
   bool wrapPending_ = false;
   State state_ = State::Ground;
   std::string csiParameters_;
+  // A UTF-8 character being read: its code point so far and the bytes to come.
+  char32_t codePoint_ = 0;
+  int continuationsLeft_ = 0;
 };
 
 }  // namespace cuepick::e2e

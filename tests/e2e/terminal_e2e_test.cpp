@@ -199,14 +199,16 @@ TEST_F(MenuBurstE2e, SignalCharactersBetweenKeysAreKeysAndTheProgramLives) {
   EXPECT_TRUE(romHolds());
 }
 
-TEST(BackgroundJobE2e, StopsAtItsFirstTerminalChangeAndSigtermThenSigcontEndsIt) {
+TEST(BackgroundJobE2e, StopsBeforeItUsesTheTerminalAndSigtermThenSigcontEndsIt) {
   const ScratchFolder folder;
   const std::string rom = folder.create("rom.smc", romContents());
   PtySession session({.arguments = {rom}, .launch = Launch::AsBackgroundJob});
 
   ASSERT_TRUE(session.waitForText("job started ")) << session.screen().text();
-  // Stopped by SIGTTOU (128 + 22) before anything was changed.
-  ASSERT_TRUE(session.waitForText("job stopped 150")) << session.screen().text();
+  // Stopped as a read from the background is, by SIGTTIN (128 + 21), before
+  // anything was drawn or changed.
+  ASSERT_TRUE(session.waitForText("job stopped 149")) << session.screen().text();
+  EXPECT_FALSE(session.screen().contains(kMenuLastLine));
   EXPECT_TRUE(sameTerminalSettings(session.terminalSettings(), session.initialTerminalSettings()));
 
   const std::size_t started = session.transcript().find("job started ");
@@ -310,6 +312,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct PaceCase {
   const char* name;
   Pace pace;
+  int stopSignal = SIGTSTP;
 };
 
 class StopAtTheMenuE2e : public PacedE2e<PaceCase> {};
@@ -319,8 +322,9 @@ TEST_P(StopAtTheMenuE2e, StoppedWhileAKeyIsAwaitedHandsTheShellItsTerminalBack) 
       {.arguments = {rom_}, .launch = Launch::AsShellJob, .preloadLibraries = preload_});
 
   ASSERT_TRUE(awaitsMenuKey(session));
-  session.signalForegroundJob(SIGTSTP);
-  ASSERT_TRUE(session.waitForText("job stopped 148"));
+  session.signalForegroundJob(GetParam().stopSignal);
+  ASSERT_TRUE(session.waitForText("job stopped " + std::to_string(128 + GetParam().stopSignal)))
+      << session.screen().text();
   EXPECT_TRUE(sameTerminalSettings(session.terminalSettings(), session.initialTerminalSettings()));
 
   // Brought back with fg, it draws the menu again and waits for a key,
@@ -340,6 +344,13 @@ TEST_P(StopAtTheMenuE2e, StoppedWhileAKeyIsAwaitedHandsTheShellItsTerminalBack) 
 INSTANTIATE_TEST_SUITE_P(Paces, StopAtTheMenuE2e,
                          ::testing::Values(PaceCase{"on_time", Pace::OnTime},
                                            PaceCase{"reached_late", Pace::Late}),
+                         byCaseName);
+
+// The stops job control sends a program that reads or changes its terminal
+// from the background, sent with kill at the menu.
+INSTANTIATE_TEST_SUITE_P(TerminalStops, StopAtTheMenuE2e,
+                         ::testing::Values(PaceCase{"sigttin", Pace::OnTime, SIGTTIN},
+                                           PaceCase{"sigttou", Pace::OnTime, SIGTTOU}),
                          byCaseName);
 
 TEST(StopE2e, CtrlZAtThePromptThenFgShowsThePromptWithTheEntryAgain) {
@@ -385,6 +396,73 @@ TEST(TerminalSettingsE2e, ByteFfWithParmrkSetIsOneKey) {
   EXPECT_EQ(occurrences(session.transcript(), kUnrecognized), 1U);
   EXPECT_TRUE(sameBytes(readFile(rom), romContents()));
 }
+
+// On an eight-bit terminal ÿþ is typed as the bytes FF FE, those of a
+// UTF-16 byte-order mark at the start of a file.
+TEST(TerminalSettingsE2e, TypedBytesLikeAByteOrderMarkAreTheEntry) {
+  const ScratchFolder folder;
+  const std::string rom = folder.create("rom.smc", romContents());
+  PtySession session(
+      {.arguments = {rom}, .terminalSetup = [](termios& t) { t.c_iflag &= ~tcflag_t{IUTF8}; }});
+
+  ASSERT_TRUE(awaitsMenuKey(session));
+  ASSERT_TRUE(patch(session, 'a',
+                    "\xff\xfe"
+                    "1f\r"));
+  ASSERT_TRUE(patch(session, 'c', "2e\r"));
+  ASSERT_TRUE(quitWithZ(session));
+  // FF FE: 0xFF * 16 + 0xFE, its low eight bits.
+  EXPECT_TRUE(
+      sameBytes(readFile(rom), withByte(withByte(romContents(), kSlotA, 0xEE), kSlotC, 0x2E)));
+}
+
+struct ResizeCase {
+  const char* name;
+  bool atThePrompt;  // with "1" typed, or at the menu
+};
+
+class ResizeE2e : public E2eCaseTest<ResizeCase> {};
+
+// The screen model keeps what a row shows up to the new width, as xterm does:
+// without a new drawing the menu would stay cut after widening.
+TEST_P(ResizeE2e, NarrowedAndWidenedAgainTheScreenIsDrawnWhole) {
+  ASSERT_TRUE(startAtTheMenu());
+  PtySession& session = cuepick();
+  const std::string prompt = "\n" + std::string(kPromptLine) + "\n";
+  const std::string_view lastLine = GetParam().atThePrompt ? kPromptLine : kMenuLastLine;
+  const std::string whole = GetParam().atThePrompt ? prompt + "1" : kMenuOnScreen;
+  if (GetParam().atThePrompt) {
+    const std::size_t from = session.transcript().size();
+    session.type("c");
+    ASSERT_TRUE(awaitsEntry(session, from));
+    session.type("1");
+    ASSERT_TRUE(session.waitUntil([&] { return session.screen().text() == whole; }));
+  }
+
+  for (const int columns : {20, 80}) {
+    const std::size_t from = session.transcript().size();
+    session.resize(24, columns);
+    ASSERT_TRUE(session.waitForOutput(lastLine, from)) << columns << " columns";
+    if (GetParam().atThePrompt) {
+      ASSERT_TRUE(session.waitUntil([&] { return session.screen().text().ends_with("\n1"); }))
+          << session.screen().text();
+    }
+  }
+  EXPECT_EQ(session.screen().text(), whole);
+
+  if (GetParam().atThePrompt) {
+    const std::size_t from = session.transcript().size();
+    session.type("f\r");
+    ASSERT_TRUE(awaitsMenuKey(session, from));
+    EXPECT_TRUE(romHolds({{kSlotC, 0x1F}}));
+  }
+  ASSERT_TRUE(quitWithZ(session));
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ResizeE2e,
+                         ::testing::Values(ResizeCase{"at_the_menu", false},
+                                           ResizeCase{"at_the_prompt", true}),
+                         byCaseName);
 
 }  // namespace
 }  // namespace cuepick::e2e

@@ -57,14 +57,14 @@ Readiness waitUntilReady(int fd, bool forWriting, int timeoutMillis,
   return errno == EINTR ? Readiness::Interrupted : Readiness::Failed;
 }
 
-// Waits for a byte from the terminal in key mode, as waitUntilReady. A stop
-// or a continue that comes after the last look at `continued`, even just
-// before the wait, still cuts it short: those signals are held off until
-// pselect() lets them in for the wait itself. Otherwise the screen would be
-// drawn again only after the next key.
+// Waits for a byte from the terminal in key mode, as waitUntilReady. A stop,
+// a continue or a resize that comes after the last look, even just before
+// the wait, still cuts it short: those signals are held off until pselect()
+// lets them in for the wait itself. Otherwise the screen would be drawn
+// again only after the next key.
 Readiness waitForTerminal(int fd, int timeoutMillis) {
-  const BlockedSignals held(stopAndContinue());
-  if (continuedSinceLastLook()) {
+  const BlockedSignals held(screenSignals());
+  if (drawAgainSinceLastLook()) {
     return Readiness::Interrupted;
   }
   return waitUntilReady(fd, false, timeoutMillis, &held.previous());

@@ -59,13 +59,16 @@ LineEditingKeys lineEditingKeysOf(const termios& own) {
 
 KeyMode::KeyMode(int terminalFd) : fd_(terminalFd) {
   for (;;) {
-    if (tcgetattr(fd_, &own_) != 0) {
+    // The settings a job in the background finds are another job's: they
+    // are neither taken as the user's nor changed, even where the system
+    // would let it (SIGTTOU ignored or held off).
+    if (!awaitForeground(fd_) || tcgetattr(fd_, &own_) != 0) {
       return;
     }
     const termios keyMode = keyModeOf(own_);
     keyModeApplying(fd_, own_, keyMode);
-    // With signals let through: from the background this stops the process,
-    // as it does any terminal program, and a signal can still end it then.
+    // With signals let through: should the job be sent to the background
+    // meanwhile, this stops it, and a signal can still end it then.
     // TCSANOW rather than TCSAFLUSH: keys typed ahead stay queued.
     const bool applied = tcsetattr(fd_, TCSANOW, &keyMode) == 0;
     const bool interrupted = !applied && errno == EINTR;
@@ -78,7 +81,7 @@ KeyMode::KeyMode(int terminalFd) : fd_(terminalFd) {
       return;
     }
     // Stopped and continued meanwhile: the terminal's own settings are read
-    // again, as they are now in the foreground.
+    // again, once the job is in the foreground.
   }
 }
 

@@ -1,6 +1,7 @@
 #include "console/posix/posix_console.hpp"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -21,6 +22,12 @@ bool isControllingTerminal(int inputFd, const FileDescriptor& terminal) {
 }
 
 constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
+
+// The terminal's width; 0 when it does not say.
+int terminalColumns(int fd) {
+  winsize size{};
+  return ioctl(fd, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+}
 
 int signalNumberOf(PromptSignal signal) {
   switch (signal) {
@@ -43,11 +50,19 @@ PosixConsole::PosixConsole(FileDescriptor terminal, int inputFd, int outputFd, i
       outputIsTerminal_(isatty(outputFd) != 0),
       inputIsTerminal_(isControllingTerminal(inputFd, terminal_)),
       output_(outputIsTerminal_),
-      input_(decodingByteOrderMark(inputIsTerminal_
-                                       ? TokenReader::Fill([this](std::span<unsigned char> buffer) {
-                                           return editedInput(buffer);
-                                         })
-                                       : standardInputFill(inputFd))) {}
+      input_(standardInput(inputFd)) {}
+
+TokenReader::Fill PosixConsole::standardInput(int inputFd) {
+  if (inputIsTerminal_) {
+    return [this](std::span<unsigned char> buffer) { return editedInput(buffer); };
+  }
+  // A byte-order mark is a file's: typed bytes that look like one (ÿþ on an
+  // eight-bit terminal) are the entry.
+  if (isatty(inputFd) != 0) {
+    return standardInputFill(inputFd);
+  }
+  return decodingByteOrderMark(standardInputFill(inputFd));
+}
 
 PosixConsole::~PosixConsole() {
   flushOutput();
@@ -76,7 +91,7 @@ void PosixConsole::clearScreen() {
 }
 
 bool PosixConsole::ensureKeyMode() {
-  if (!terminal_.valid()) {
+  if (!terminal_.valid() || !awaitForeground(terminal_.get())) {
     return false;
   }
   if (!keyMode_) {
@@ -89,35 +104,49 @@ bool PosixConsole::ensureKeyMode() {
   return true;
 }
 
-void PosixConsole::redrawIfContinued() {
-  if (!takeContinued()) {
+void PosixConsole::showScreen() {
+  if (!takeDrawAgain()) {
+    flushOutput();
     return;
   }
+  // Continued in the background, the program draws nothing there: it waits,
+  // stopped, until it is brought to the foreground, which continues it again.
+  if (!awaitForeground(terminal_.get())) {
+    return;
+  }
+  takeDrawAgain();
   if (outputIsTerminal_) {
+    // The record holds what was still to be written.
+    static_cast<void>(output_.takePending());
     writeAll(outputFd_, std::string(kClearScreen) + output_.screen());
+  } else {
+    flushOutput();
   }
   if (editing_) {
+    editor_->setWidth(terminalColumns(terminal_.get()));
     writeAll(terminal_.get(), editor_->echoOfEntry());
   }
 }
 
 Key PosixConsole::readKey() {
-  flushOutput();
   if (!ensureKeyMode()) {
+    flushOutput();
     return Key::failed();
   }
-  redrawIfContinued();
-  TerminalReader bytes(terminal_.get(), [this] { redrawIfContinued(); });
+  showScreen();
+  TerminalReader bytes(terminal_.get(), [this] { showScreen(); });
   return keys_.next(bytes);
 }
 
 std::optional<TokenStart> PosixConsole::readToken() {
-  flushOutput();
+  newPrompt_ = true;
   if (!inputIsTerminal_) {
+    flushOutput();
     // The terminal keeps its own settings while another input is waited
     // for, so that its signal characters work there as they always have.
     keyMode_.reset();
   }
+  // From the terminal, the prompt is shown once the line editor waits.
   return input_.readToken();
 }
 
@@ -131,13 +160,23 @@ std::size_t PosixConsole::editedInput(std::span<unsigned char> buffer) {
 
 std::string PosixConsole::editLine() {
   if (!ensureKeyMode()) {
+    flushOutput();
     return {};  // nothing can be read: the end of input
   }
   if (!editor_) {
     editor_.emplace(lineEditingKeysOf(keyMode_->ownSettings()));
   }
   editing_ = true;
-  redrawIfContinued();
+  if (std::exchange(newPrompt_, false)) {
+    // What the last line left for this entry shows before what is typed
+    // (`2` of `1a 2` pushed out by the end-of-file key), on the prompt's
+    // own fresh row.
+    editor_->setWidth(terminalColumns(terminal_.get()));
+    editor_->setShownPrefix(std::string(input_.pendingToken()));
+    flushOutput();
+    writeAll(terminal_.get(), editor_->echoOfEntry());
+  }
+  showScreen();
   std::string line = editPromptLine(*editor_, *this);
   editing_ = false;
   return line;
@@ -146,7 +185,7 @@ std::string PosixConsole::editLine() {
 TypedKey PosixConsole::readTypedKey() {
   // The same decoder as the menu's: a byte it kept after a menu key is the
   // prompt's first.
-  TerminalReader bytes(terminal_.get(), [this] { redrawIfContinued(); });
+  TerminalReader bytes(terminal_.get(), [this] { showScreen(); });
   return keys_.nextTyped(bytes);
 }
 
@@ -160,7 +199,7 @@ RaiseOutcome PosixConsole::raise(PromptSignal signal) {
 }
 
 void PosixConsole::redraw() {
-  redrawIfContinued();
+  showScreen();
 }
 
 void prepareProcess() {

@@ -41,15 +41,19 @@ class PosixConsole final : public Console, private PromptTerminal {
   // Output is written out in one piece before every wait for input, so that
   // a screen (clearing, menu, prompt) reaches the terminal in a single write.
   void flushOutput();
-  // Sets key mode unless it holds already; false when the terminal refuses.
+  // Where the token reader's bytes come from.
+  TokenReader::Fill standardInput(int inputFd);
+  // Sets key mode unless it holds already, once the job is in the
+  // foreground; false when the terminal refuses.
   bool ensureKeyMode();
+  // Before each wait for the terminal: what is held written out or, after a
+  // continue or a resize, the screen it waits on drawn anew with the entry
+  // typed so far, once the job is in the foreground.
+  void showScreen();
   // The token reader's input when standard input is the terminal: the lines
   // edited there, as the terminal's line discipline would release them.
   std::size_t editedInput(std::span<unsigned char> buffer);
   std::string editLine();
-  // After the program was continued: the screen it waits on, drawn again,
-  // with the entry typed so far.
-  void redrawIfContinued();
 
   // The terminal for the prompt's line.
   TypedKey readTypedKey() override;
@@ -67,6 +71,8 @@ class PosixConsole final : public Console, private PromptTerminal {
   std::optional<KeyMode> keyMode_;
   std::optional<LineEditor> editor_;
   bool editing_ = false;
+  // The patch step asked for a token: the next line edited is a new prompt's.
+  bool newPrompt_ = false;
   // A released line not yet handed to the token reader.
   PendingBytes released_;
   TokenReader input_;

@@ -8,8 +8,9 @@
 // They read and write `savedTerminal`, whose flags are volatile
 // sig_atomic_t; everything else in it is changed outside the handlers only
 // with the handled signals blocked, through the functions at the end of this
-// file. Nothing here allocates, and nothing outside this file touches the
-// state.
+// file. A handler changes the terminal's settings only while the process is
+// in its foreground. Nothing here allocates, and nothing outside this file
+// touches the state.
 
 #include "console/posix/signals.hpp"
 
@@ -68,7 +69,9 @@ enum TerminalState : std::sig_atomic_t {
 // their signals blocked.
 struct SavedTerminal {
   volatile std::sig_atomic_t state = kOwnSettings;
-  volatile std::sig_atomic_t continued = 0;  // set when the process is continued
+  // Set when the process is continued or the terminal's size changes: the
+  // screen is to be drawn again.
+  volatile std::sig_atomic_t drawAgain = 0;
   // Set by the stop handler when the stop it made was followed by a
   // continue, rather than dropped.
   volatile std::sig_atomic_t stoppedAndContinued = 0;
@@ -78,26 +81,31 @@ struct SavedTerminal {
 };
 SavedTerminal savedTerminal;
 
+// The stops that a terminal or job control sends; each is handled alike.
+constexpr std::array kStopSignals{SIGTSTP, SIGTTIN, SIGTTOU};
+
 // The signals whose handlers use the saved state.
 sigset_t handledSignals() {
   sigset_t signals;
   sigemptyset(&signals);
   forEachEndingSignal([&signals](int signalNumber) { sigaddset(&signals, signalNumber); });
-  sigaddset(&signals, SIGTSTP);
+  for (const int signalNumber : kStopSignals) {
+    sigaddset(&signals, signalNumber);
+  }
   sigaddset(&signals, SIGCONT);
+  sigaddset(&signals, SIGWINCH);
   return signals;
 }
 
-// The same, and SIGTTOU: a change of the terminal's settings from the
-// background then does not stop the process either.
-sigset_t handledSignalsAndTtou() {
-  sigset_t signals = handledSignals();
-  sigaddset(&signals, SIGTTOU);
-  return signals;
-}
+// The following run in signal handlers, which hold the handled signals off,
+// SIGTTOU among them: a restore can then never stop the process.
 
-// The following run in signal handlers, which have SIGTTOU blocked: a
-// restore made from the background then never stops the process.
+// The terminal belongs to this process's job. Its settings are changed
+// only then, whatever SIGTTOU's disposition: from the background they are
+// another job's.
+bool inForeground() {
+  return tcgetpgrp(savedTerminal.fd) == getpgrp();
+}
 
 bool holdsKeyMode() {
   if (savedTerminal.state == kKeyMode) {
@@ -110,7 +118,7 @@ bool holdsKeyMode() {
 }
 
 bool restoreOwnSettings() {
-  return tcsetattr(savedTerminal.fd, TCSANOW, &savedTerminal.own) == 0;
+  return inForeground() && tcsetattr(savedTerminal.fd, TCSANOW, &savedTerminal.own) == 0;
 }
 
 // Key mode back after a stop, unless the program now runs in the background,
@@ -119,10 +127,9 @@ void takeUpKeyModeAgain() {
   if (savedTerminal.state != kKeyMode && savedTerminal.state != kAway) {
     return;
   }
-  const bool foreground = tcgetpgrp(savedTerminal.fd) == getpgrp();
   savedTerminal.state =
-      foreground && tcsetattr(savedTerminal.fd, TCSANOW, &savedTerminal.keyMode) == 0 ? kKeyMode
-                                                                                      : kAway;
+      inForeground() && tcsetattr(savedTerminal.fd, TCSANOW, &savedTerminal.keyMode) == 0 ? kKeyMode
+                                                                                          : kAway;
 }
 
 // Gives the signal its default action back, keeping the handler in `handler`.
@@ -142,7 +149,8 @@ extern "C" void restoreTerminalAndDie(int signalNumber) {
   static_cast<void>(raise(signalNumber));
 }
 
-// A stop (Ctrl+Z at the prompt, or kill -TSTP): the shell gets the terminal
+// A stop (Ctrl+Z at the prompt, kill -TSTP, -TTIN or -TTOU, or a read or a
+// write the system stopped in the background): the shell gets the terminal
 // back in its own settings, and key mode returns when the program is
 // continued in the foreground.
 extern "C" void stopWithTerminalRestored(int signalNumber) {
@@ -177,31 +185,71 @@ extern "C" void stopWithTerminalRestored(int signalNumber) {
 extern "C" void takeBackTerminal(int /*signalNumber*/) {
   const int savedErrno = errno;
   takeUpKeyModeAgain();
-  savedTerminal.continued = 1;
+  savedTerminal.drawAgain = 1;
   errno = savedErrno;
+}
+
+// The terminal's size changed: what the screen shows was laid out for
+// another width.
+extern "C" void noteResize(int /*signalNumber*/) {
+  savedTerminal.drawAgain = 1;
+}
+
+// Stops the process group as the system stops a read from the background,
+// with SIGTTIN at its default action for the moment, whatever the
+// disposition this process was given: a process that waits for its
+// terminal does so stopped, where job control shows it waiting for the
+// terminal ("Stopped (tty input)") and brings it back with fg. False when
+// the system dropped the stop, as it does in an orphaned process group,
+// where no one could continue it.
+bool stopAsBackgroundRead() {
+  // SIGCONT, held off, then tells a stop that was continued from one that
+  // was dropped.
+  const BlockedSignals blocked(handledSignals());
+  struct sigaction disposition {};
+  restoreDefaultAction(SIGTTIN, &disposition);
+  sigset_t ttin;
+  sigemptyset(&ttin);
+  sigaddset(&ttin, SIGTTIN);
+  sigprocmask(SIG_UNBLOCK, &ttin, nullptr);
+  kill(0, SIGTTIN);  // delivered, and the process stopped, before kill returns
+  sigprocmask(SIG_BLOCK, &ttin, nullptr);
+  sigaction(SIGTTIN, &disposition, nullptr);
+  sigset_t waiting;
+  return sigpending(&waiting) == 0 && sigismember(&waiting, SIGCONT) == 1;
 }
 
 }  // namespace
 
 // The signals after which the screen is drawn again.
-sigset_t stopAndContinue() {
+sigset_t screenSignals() {
   sigset_t signals;
   sigemptyset(&signals);
-  sigaddset(&signals, SIGTSTP);
+  for (const int signalNumber : kStopSignals) {
+    sigaddset(&signals, signalNumber);
+  }
   sigaddset(&signals, SIGCONT);
+  sigaddset(&signals, SIGWINCH);
   return signals;
 }
 
 void installSignalHandlers() {
-  // Each handler runs with the others held off, and with SIGTTOU blocked so
+  // Each handler runs with the others held off, SIGTTOU among them, so
   // that its restore never stops the process.
-  const sigset_t handlerMask = handledSignalsAndTtou();
-  const auto install = [&handlerMask](int signalNumber, void (*handler)(int), int flags) {
+  const sigset_t handlerMask = handledSignals();
+  // Let through even when whoever started the program held them off: a
+  // continue that never arrives would leave the terminal as the shell left it.
+  sigset_t installed;
+  sigemptyset(&installed);
+  const auto install = [&handlerMask, &installed](int signalNumber, void (*handler)(int),
+                                                  int flags) {
     struct sigaction action {};
     action.sa_handler = handler;
     action.sa_mask = handlerMask;
     action.sa_flags = flags;
-    sigaction(signalNumber, &action, nullptr);
+    if (sigaction(signalNumber, &action, nullptr) == 0) {
+      sigaddset(&installed, signalNumber);
+    }
   };
   const auto installUnlessIgnored = [&install](int signalNumber, void (*handler)(int), int flags) {
     struct sigaction previous {};
@@ -215,8 +263,14 @@ void installSignalHandlers() {
   });
   // Without SA_RESTART: a read cut short by a stop returns, and the screen is
   // drawn again before it waits on.
-  installUnlessIgnored(SIGTSTP, stopWithTerminalRestored, 0);
+  for (const int signalNumber : kStopSignals) {
+    installUnlessIgnored(signalNumber, stopWithTerminalRestored, 0);
+  }
   install(SIGCONT, takeBackTerminal, 0);
+  // The waits on the terminal end at any handled signal; nothing else needs
+  // to see this one.
+  installUnlessIgnored(SIGWINCH, noteResize, SA_RESTART);
+  sigprocmask(SIG_UNBLOCK, &installed, nullptr);
 
   // A write past the file size limit then fails and is reported instead of
   // ending the process.
@@ -241,25 +295,38 @@ void keyModeApplied(bool applied) {
 }
 
 void keyModeEnded(int fd, const termios& own) {
-  const BlockedSignals blocked(handledSignalsAndTtou());
-  if (savedTerminal.state == kKeyMode) {
+  const BlockedSignals blocked(handledSignals());
+  if (savedTerminal.state == kKeyMode && tcgetpgrp(fd) == getpgrp()) {
     tcsetattr(fd, TCSANOW, &own);
   }
   savedTerminal.state = kOwnSettings;
 }
 
-bool continuedSinceLastLook() {
-  return savedTerminal.continued != 0;
+bool awaitForeground(int fd) {
+  for (;;) {
+    const pid_t foreground = tcgetpgrp(fd);
+    // Without an answer there is no job control to wait for.
+    if (foreground == -1 || foreground == getpgrp()) {
+      return true;
+    }
+    if (!stopAsBackgroundRead()) {
+      return false;
+    }
+  }
 }
 
-bool takeContinued() {
-  const bool continued = savedTerminal.continued != 0;
-  savedTerminal.continued = 0;
-  return continued;
+bool drawAgainSinceLastLook() {
+  return savedTerminal.drawAgain != 0;
+}
+
+bool takeDrawAgain() {
+  const bool due = savedTerminal.drawAgain != 0;
+  savedTerminal.drawAgain = 0;
+  return due;
 }
 
 // The answer comes from the disposition and from the stop handler itself,
-// never from `continued`: a continue for another reason must not keep a line
+// never from `drawAgain`: a continue for another reason must not keep a line
 // that the terminal would have dropped.
 RaiseOutcome raiseToForegroundJob(int signalNumber) {
   struct sigaction disposition {};

@@ -27,14 +27,16 @@ class BlockedSignals {
 };
 
 // Installs the handlers: every signal that would end the process gives the
-// terminal its own settings back first, a stop gives them back for as long
-// as it lasts, and a continue takes key mode up again. A signal the caller
-// chose to ignore stays ignored; SIGXFSZ is ignored, so that a write past the
-// file size limit fails instead of ending the process.
+// terminal its own settings back first, a stop (SIGTSTP, SIGTTIN, SIGTTOU)
+// gives them back for as long as it lasts, a continue takes key mode up
+// again in the foreground, and a continue or a change of the terminal's size
+// has the screen drawn again. A signal the caller chose to ignore stays
+// ignored; one it held off is let through. SIGXFSZ is ignored, so that a
+// write past the file size limit fails instead of ending the process.
 void installSignalHandlers();
 
-// The signals after which the screen is drawn again.
-sigset_t stopAndContinue();
+// The signals after which the screen may have to be drawn again.
+sigset_t screenSignals();
 
 // Key mode as the handlers see it: about to be set on `fd` (to be restored
 // to `own` should a signal come meanwhile), set or refused, and ended.
@@ -42,10 +44,17 @@ void keyModeApplying(int fd, const termios& own, const termios& keyMode);
 void keyModeApplied(bool applied);
 void keyModeEnded(int fd, const termios& own);
 
-// The process was continued since the last takeContinued(); the look alone
-// leaves that for the next.
-bool continuedSinceLastLook();
-bool takeContinued();
+// Returns once the process's job is in the foreground of `fd`, its
+// controlling terminal; from the background the job waits for that stopped,
+// as a read from there does. False when it cannot be stopped there (an
+// orphaned process group).
+bool awaitForeground(int fd);
+
+// The process was continued, or the terminal's size changed, since the last
+// takeDrawAgain(): the screen is to be drawn again. The look alone leaves
+// that for the next.
+bool drawAgainSinceLastLook();
+bool takeDrawAgain();
 
 // Sends the signal to the whole foreground job, as the terminal sends it.
 // An interrupt or quit ends the program here; a suspend returns once the

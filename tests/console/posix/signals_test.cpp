@@ -1,10 +1,13 @@
 #include "console/posix/signals.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <string>
 
 namespace cuepick {
@@ -53,6 +56,90 @@ INSTANTIATE_TEST_SUITE_P(
                       SuspendCase{"IgnoredEvenAfterAnUnrelatedContinue", true, true,
                                   RaiseOutcome::Ignored}),
     [](const ::testing::TestParamInfo<SuspendCase>& info) { return std::string(info.param.name); });
+
+// Becomes the leader of a session of its own with a new pseudo-terminal as
+// its controlling terminal, whose descriptor it returns; -1 on failure.
+int leadSessionOnNewTerminal() {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || setsid() < 0) {
+    return -1;
+  }
+  const char* name = ptsname(master);
+  const int terminal = name == nullptr ? -1 : open(name, O_RDWR);
+  if (terminal < 0 || ioctl(terminal, TIOCSCTTY, 0) != 0) {
+    return -1;
+  }
+  return terminal;
+}
+
+// Each case runs in a session of its own, so that no job control reaches
+// the test's terminal.
+template <typename Case>
+void inSessionOfItsOwn(Case&& runCase) {
+  const pid_t leader = fork();
+  ASSERT_GE(leader, 0);
+  if (leader == 0) {
+    const int terminal = leadSessionOnNewTerminal();
+    _exit(terminal < 0 ? 3 : runCase(terminal));
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(leader, &status, 0), leader);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(AwaitForeground, WaitsStoppedAsABackgroundReadUntilTheJobIsInTheForeground) {
+  inSessionOfItsOwn([](int terminal) {
+    const pid_t job = fork();
+    if (job == 0) {
+      setpgid(0, 0);
+      alarm(10);
+      _exit(awaitForeground(terminal) && tcgetpgrp(terminal) == getpgrp() ? 0 : 1);
+    }
+    setpgid(job, job);
+    int status = 0;
+    if (waitpid(job, &status, WUNTRACED) != job || !WIFSTOPPED(status) ||
+        WSTOPSIG(status) != SIGTTIN) {
+      return 4;
+    }
+    // As fg does it.
+    tcsetpgrp(terminal, job);
+    kill(job, SIGCONT);
+    if (waitpid(job, &status, 0) != job) {
+      return 5;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 6;
+  });
+}
+
+// The system drops a stop there: no one could continue the job.
+TEST(AwaitForeground, GivesUpInAnOrphanedProcessGroup) {
+  inSessionOfItsOwn([](int terminal) {
+    int answer[2];
+    if (pipe(answer) != 0) {
+      return 4;
+    }
+    const pid_t groupLeader = fork();
+    if (groupLeader == 0) {
+      setpgid(0, 0);
+      if (fork() == 0) {
+        // Once its parent is gone, the group has no member whose parent is
+        // in the session outside it.
+        while (getppid() == groupLeader) {
+          usleep(1000);
+        }
+        alarm(10);
+        const char result = awaitForeground(terminal) ? 'y' : 'n';
+        _exit(::write(answer[1], &result, 1) == 1 ? 0 : 1);
+      }
+      _exit(0);
+    }
+    close(answer[1]);
+    waitpid(groupLeader, nullptr, 0);
+    char result = 0;
+    return ::read(answer[0], &result, 1) == 1 && result == 'n' ? 0 : 7;
+  });
+}
 
 }  // namespace
 }  // namespace cuepick

@@ -1,0 +1,303 @@
+// The terminal belongs to the foreground job: cuepick started in the
+// background, continued there, stopped by any stop signal, and started with
+// signals held off, under a job-control shell that takes commands.
+
+#include <csignal>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "e2e_support.hpp"
+
+namespace cuepick::e2e {
+namespace {
+
+constexpr std::string_view kClearing = "\x1b[2J";
+
+// Types `command` for the command shell.
+void typeCommand(PtySession& session, std::string_view command) {
+  // A line feed ends the shell's line whatever the terminal's mode: a job
+  // stopped from outside may have left key mode on.
+  session.type(std::string(command) + "\n");
+}
+
+// The status of the first command that ended past `from` in the transcript.
+std::optional<int> commandEnded(PtySession& session, std::size_t from) {
+  constexpr std::string_view kEnded = "command ended ";
+  std::size_t at = std::string::npos;
+  const bool ended = session.waitUntil([&] {
+    at = session.transcript().find(kEnded, from);
+    return at != std::string::npos && session.transcript().find('\n', at) != std::string::npos;
+  });
+  if (!ended) {
+    return std::nullopt;
+  }
+  return std::stoi(session.transcript().substr(at + kEnded.size()));
+}
+
+// The job's process waits, stopped.
+::testing::AssertionResult staysStopped(PtySession& session, pid_t job) {
+  if (!session.waitUntil([&] { return processState(job) == 'T'; })) {
+    return ::testing::AssertionFailure() << "the job is not stopped: state " << processState(job);
+  }
+  session.pump();
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult terminalUntouched(PtySession& session) {
+  if (!sameTerminalSettings(session.terminalSettings(), session.initialTerminalSettings())) {
+    return ::testing::AssertionFailure() << "the terminal's settings were changed";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Nothing was drawn past `from`.
+::testing::AssertionResult nothingDrawn(PtySession& session, std::size_t from) {
+  const std::string_view drawn = std::string_view(session.transcript()).substr(from);
+  for (const std::string_view text : {kClearing, kMenuLastLine, kPromptLine}) {
+    if (drawn.find(text) != std::string_view::npos) {
+      return ::testing::AssertionFailure() << "drawn from the background: " << drawn;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Quits with Z and a key; the foreground job that the shell waited for
+// ends with status 0.
+::testing::AssertionResult quitTheJob(PtySession& session) {
+  if (!session.waitForKeyMode()) {
+    return showing(session, "wait for a key");
+  }
+  std::size_t from = session.transcript().size();
+  session.type("z");
+  if (!session.waitForOutput(kQuitText, from) || !session.waitForKeyMode()) {
+    return showing(session, "quit text awaiting a key");
+  }
+  from = session.transcript().size();
+  session.type("x");
+  const std::optional<int> status = commandEnded(session, from);
+  if (status != 0) {
+    return showing(session, "job ended with status 0");
+  }
+  return terminalUntouched(session);
+}
+
+struct BackgroundStartCase {
+  const char* name;
+  const char* shell;
+  std::vector<int> blockedSignals;
+  const char* beforeTheStart;  // commands run before `cuepick &`
+
+  friend std::ostream& operator<<(std::ostream& out, const BackgroundStartCase& c) {
+    return out << c.name;
+  }
+};
+
+class BackgroundStartE2e : public E2eCaseTest<BackgroundStartCase> {};
+
+// Whatever SIGTTOU's disposition, which lets a job in the background change
+// the terminal's settings when it is ignored or held off.
+TEST_P(BackgroundStartE2e, WaitsStoppedWithTheTerminalUntouchedUntilBroughtToTheForeground) {
+  const BackgroundStartCase& c = GetParam();
+  PtySession& session = start(
+      {.launch = Launch::InCommandShell, .blockedSignals = c.blockedSignals, .shell = c.shell});
+
+  std::size_t from = session.transcript().size();
+  // The echo of the command line shows `started"`, the output `started `.
+  typeCommand(session, std::string(c.beforeTheStart) + "cuepick & echo \"job started\" $!");
+  ASSERT_EQ(commandEnded(session, from), 0) << session.screen().text();
+  const std::size_t started = session.transcript().find("job started ", from);
+  ASSERT_NE(started, std::string::npos);
+  const pid_t job = std::stoi(session.transcript().substr(started + 12));
+  ASSERT_TRUE(staysStopped(session, job));
+  EXPECT_TRUE(terminalUntouched(session));
+  EXPECT_TRUE(nothingDrawn(session, from));
+
+  from = session.transcript().size();
+  typeCommand(session, "fg");
+  ASSERT_TRUE(awaitsMenuKey(session, from));
+  ASSERT_TRUE(patch(session, 'c', "1f\r"));
+  ASSERT_TRUE(quitTheJob(session));
+  EXPECT_TRUE(romHolds({{kSlotC, 0x1F}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dispositions, BackgroundStartE2e,
+    ::testing::Values(BackgroundStartCase{"sigttou_default", "/bin/sh", {}, ""},
+                      BackgroundStartCase{"sigttou_ignored", "/bin/sh", {}, "trap '' TTOU; "},
+                      BackgroundStartCase{
+                          "sigttin_and_sigttou_ignored", "/bin/sh", {}, "trap '' TTIN TTOU; "},
+                      BackgroundStartCase{"sigttou_held_off", "/bin/bash", {SIGTTOU}, ""}),
+    byCaseName);
+
+enum class Stop { CtrlZ, Sigtstp, Sigstop };
+enum class Resume { Bg, SigcontFromOutside };
+
+struct BackgroundContinueCase {
+  const char* name;
+  bool atThePrompt;  // with "1" typed, or at the menu
+  Stop stop;
+  Resume resume;
+
+  friend std::ostream& operator<<(std::ostream& out, const BackgroundContinueCase& c) {
+    return out << c.name;
+  }
+};
+
+class ContinuedInTheBackgroundE2e : public E2eCaseTest<BackgroundContinueCase> {};
+
+TEST_P(ContinuedInTheBackgroundE2e, DrawsNothingAndTouchesNoSettingUntilBroughtToTheForeground) {
+  const BackgroundContinueCase& c = GetParam();
+  if (c.stop == Stop::Sigstop && cuepickEmulator()) {
+    GTEST_SKIP() << "qemu-user may hold a SIGCONT sent after a SIGSTOP and hand it to the "
+                    "program only once its wait ends, with the next key";
+  }
+  PtySession& session = start({.launch = Launch::InCommandShell});
+  const std::string prompt = "\n" + std::string(kPromptLine) + "\n";
+
+  typeCommand(session, "cuepick");
+  ASSERT_TRUE(awaitsMenuKey(session));
+  const pid_t job = session.foregroundJob();
+  if (c.atThePrompt) {
+    const std::size_t from = session.transcript().size();
+    session.type("c");
+    ASSERT_TRUE(awaitsEntry(session, from));
+    session.type("1");
+    ASSERT_TRUE(session.waitUntil([&] { return session.screen().text().ends_with(prompt + "1"); }));
+  }
+  std::size_t from = session.transcript().size();
+  switch (c.stop) {
+    case Stop::CtrlZ:
+      session.type("\x1a");
+      break;
+    case Stop::Sigtstp:
+      kill(job, SIGTSTP);
+      break;
+    case Stop::Sigstop:
+      kill(job, SIGSTOP);
+      break;
+  }
+  ASSERT_TRUE(commandEnded(session, from).has_value()) << session.screen().text();
+  // What the shell does when it gets the terminal back.
+  session.setTerminalSettings(session.initialTerminalSettings());
+
+  from = session.transcript().size();
+  if (c.resume == Resume::Bg) {
+    typeCommand(session, "bg");
+    ASSERT_EQ(commandEnded(session, from), 0);
+  } else {
+    kill(job, SIGCONT);
+  }
+  ASSERT_TRUE(staysStopped(session, job));
+  EXPECT_TRUE(terminalUntouched(session));
+  EXPECT_TRUE(nothingDrawn(session, from));
+
+  from = session.transcript().size();
+  typeCommand(session, "fg");
+  ASSERT_TRUE(session.waitForKeyMode());
+  if (c.atThePrompt) {
+    ASSERT_TRUE(session.waitForOutput(kPromptLine, from));
+    ASSERT_TRUE(session.waitUntil([&] { return session.screen().text() == prompt + "1"; }))
+        << session.screen().text();
+    session.type("f\r");
+    ASSERT_TRUE(awaitsMenuKey(session, from));
+  } else {
+    ASSERT_TRUE(awaitsMenuKey(session, from));
+    EXPECT_EQ(session.screen().text(), kMenuOnScreen);
+    ASSERT_TRUE(patch(session, 'c', "1f\r"));
+  }
+  ASSERT_TRUE(quitTheJob(session));
+  EXPECT_TRUE(romHolds({{kSlotC, 0x1F}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, ContinuedInTheBackgroundE2e,
+    ::testing::Values(
+        BackgroundContinueCase{"ctrl_z_at_the_prompt_then_bg", true, Stop::CtrlZ, Resume::Bg},
+        BackgroundContinueCase{"sigtstp_at_the_prompt_then_sigcont", true, Stop::Sigtstp,
+                               Resume::SigcontFromOutside},
+        BackgroundContinueCase{"sigstop_at_the_prompt_then_bg", true, Stop::Sigstop, Resume::Bg},
+        BackgroundContinueCase{"sigtstp_at_the_menu_then_bg", false, Stop::Sigtstp, Resume::Bg},
+        BackgroundContinueCase{"sigstop_at_the_menu_then_sigcont", false, Stop::Sigstop,
+                               Resume::SigcontFromOutside}),
+    byCaseName);
+
+// Every signal cuepick acts on, held off by the parent (bash hands its mask
+// on to its jobs).
+const std::vector<int> kHeldOff{SIGINT,  SIGQUIT, SIGTERM, SIGTSTP,
+                                SIGTTIN, SIGTTOU, SIGCONT, SIGWINCH};
+
+class HeldOffSignalsE2e : public E2eTest {
+ protected:
+  PtySession& startInBash() {
+    PtySession& session =
+        start({.launch = Launch::InCommandShell, .blockedSignals = kHeldOff, .shell = "/bin/bash"});
+    typeCommand(session, "cuepick");
+    return session;
+  }
+};
+
+TEST_F(HeldOffSignalsE2e, CtrlZAtThePromptThenFgShowsTheEntryAgainAndKeepsIt) {
+  PtySession& session = startInBash();
+  const std::string prompt = "\n" + std::string(kPromptLine) + "\n";
+  ASSERT_TRUE(awaitsMenuKey(session));
+  std::size_t from = session.transcript().size();
+  session.type("c");
+  ASSERT_TRUE(awaitsEntry(session, from));
+  from = session.transcript().size();
+  session.type("1\x1a");
+  ASSERT_EQ(commandEnded(session, from), 128 + SIGTSTP) << session.screen().text();
+  EXPECT_TRUE(terminalUntouched(session));
+
+  from = session.transcript().size();
+  typeCommand(session, "fg");
+  ASSERT_TRUE(session.waitForKeyMode());
+  ASSERT_TRUE(session.waitForOutput(kPromptLine, from));
+  ASSERT_TRUE(session.waitUntil([&] { return session.screen().text() == prompt + "1"; }))
+      << session.screen().text();
+  session.type("f\r");
+  ASSERT_TRUE(awaitsMenuKey(session, from));
+  ASSERT_TRUE(quitTheJob(session));
+  EXPECT_TRUE(romHolds({{kSlotC, 0x1F}}));
+}
+
+TEST_F(HeldOffSignalsE2e, SigstopAtTheMenuThenFgTakesKeyModeBack) {
+  if (cuepickEmulator()) {
+    GTEST_SKIP() << "qemu-user may hold a SIGCONT sent after a SIGSTOP and hand it to the "
+                    "program only once its wait ends, with the next key";
+  }
+  PtySession& session = startInBash();
+  ASSERT_TRUE(awaitsMenuKey(session));
+  std::size_t from = session.transcript().size();
+  session.signalForegroundJob(SIGSTOP);
+  ASSERT_EQ(commandEnded(session, from), 128 + SIGSTOP);
+  session.setTerminalSettings(session.initialTerminalSettings());
+
+  from = session.transcript().size();
+  typeCommand(session, "fg");
+  ASSERT_TRUE(awaitsMenuKey(session, from));
+  EXPECT_EQ(session.screen().text(), kMenuOnScreen);
+  ASSERT_TRUE(patch(session, 'c', "1f\r"));
+  ASSERT_TRUE(quitTheJob(session));
+  EXPECT_TRUE(romHolds({{kSlotC, 0x1F}}));
+}
+
+// Started straight on the terminal: bash ends itself when its job ends by
+// SIGINT.
+TEST_F(HeldOffSignalsE2e, CtrlCAtThePromptEndsTheProgram) {
+  ASSERT_TRUE(startAtTheMenu({.blockedSignals = kHeldOff}));
+  PtySession& session = cuepick();
+  const std::size_t from = session.transcript().size();
+  session.type("c");
+  ASSERT_TRUE(awaitsEntry(session, from));
+  session.type("1\x03");
+  const std::optional<ExitStatus> status = session.waitForExit();
+  ASSERT_TRUE(status) << "the program still runs";
+  EXPECT_FALSE(status->exited);
+  EXPECT_EQ(status->signal, SIGINT);
+  EXPECT_TRUE(terminalUntouched(session));
+  EXPECT_TRUE(romHolds());
+}
+
+}  // namespace
+}  // namespace cuepick::e2e
