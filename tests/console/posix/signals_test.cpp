@@ -116,17 +116,22 @@ TEST(AwaitForeground, WaitsStoppedAsABackgroundReadUntilTheJobIsInTheForeground)
 TEST(AwaitForeground, GivesUpInAnOrphanedProcessGroup) {
   inSessionOfItsOwn([](int terminal) {
     int answer[2];
-    if (pipe(answer) != 0) {
+    int orphaned[2];
+    if (pipe(answer) != 0 || pipe(orphaned) != 0) {
       return 4;
     }
     const pid_t groupLeader = fork();
     if (groupLeader == 0) {
       setpgid(0, 0);
       if (fork() == 0) {
-        // Once its parent is gone, the group has no member whose parent is
-        // in the session outside it.
-        while (getppid() == groupLeader) {
-          usleep(1000);
+        // Told once its parent has been reaped: the group then has no member
+        // whose parent is in the session outside it. (While the parent is
+        // still exiting, the group is not orphaned yet, though getppid()
+        // already names another process.)
+        close(orphaned[1]);
+        char go = 0;
+        if (::read(orphaned[0], &go, 1) != 1) {
+          _exit(1);
         }
         alarm(10);
         const char result = awaitForeground(terminal) ? 'y' : 'n';
@@ -135,7 +140,11 @@ TEST(AwaitForeground, GivesUpInAnOrphanedProcessGroup) {
       _exit(0);
     }
     close(answer[1]);
+    close(orphaned[0]);
     waitpid(groupLeader, nullptr, 0);
+    if (::write(orphaned[1], "g", 1) != 1) {
+      return 5;
+    }
     char result = 0;
     return ::read(answer[0], &result, 1) == 1 && result == 'n' ? 0 : 7;
   });
