@@ -91,10 +91,15 @@ void PosixConsole::clearScreen() {
 }
 
 bool PosixConsole::ensureKeyMode() {
-  if (!terminal_.valid() || !awaitForeground(terminal_.get())) {
+  if (!terminal_.valid()) {
     return false;
   }
   if (!keyMode_) {
+    // The terminal's settings are changed only from the foreground, however
+    // the job's parent set SIGTTOU.
+    if (!awaitForeground(terminal_.get())) {
+      return false;
+    }
     keyMode_.emplace(terminal_.get());
   }
   if (!keyMode_->active()) {
@@ -115,6 +120,8 @@ void PosixConsole::showScreen() {
     return;
   }
   takeDrawAgain();
+  // A resize is one of the reasons to draw again.
+  columns_ = terminalColumns(terminal_.get());
   if (outputIsTerminal_) {
     // The record holds what was still to be written.
     static_cast<void>(output_.takePending());
@@ -123,7 +130,7 @@ void PosixConsole::showScreen() {
     flushOutput();
   }
   if (editing_) {
-    editor_->setWidth(terminalColumns(terminal_.get()));
+    editor_->setWidth(columns_);
     writeAll(terminal_.get(), editor_->echoOfEntry());
   }
 }
@@ -171,7 +178,10 @@ std::string PosixConsole::editLine() {
     // What the last line left for this entry shows before what is typed
     // (`2` of `1a 2` pushed out by the end-of-file key), on the prompt's
     // own fresh row.
-    editor_->setWidth(terminalColumns(terminal_.get()));
+    if (columns_ < 0) {
+      columns_ = terminalColumns(terminal_.get());
+    }
+    editor_->setWidth(columns_);
     editor_->setShownPrefix(std::string(input_.pendingToken()));
     flushOutput();
     writeAll(terminal_.get(), editor_->echoOfEntry());

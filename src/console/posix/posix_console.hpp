@@ -44,7 +44,9 @@ class PosixConsole final : public Console, private PromptTerminal {
   // Where the token reader's bytes come from.
   TokenReader::Fill standardInput(int inputFd);
   // Sets key mode unless it holds already, once the job is in the
-  // foreground; false when the terminal refuses.
+  // foreground; false when the terminal refuses. While key mode holds, a
+  // continue is what may have left the job in the background, and
+  // showScreen() waits for the foreground then.
   bool ensureKeyMode();
   // Before each wait for the terminal: what is held written out or, after a
   // continue or a resize, the screen it waits on drawn anew with the entry
@@ -73,6 +75,9 @@ class PosixConsole final : public Console, private PromptTerminal {
   bool editing_ = false;
   // The patch step asked for a token: the next line edited is a new prompt's.
   bool newPrompt_ = false;
+  // The terminal's width as last asked: at the first prompt, and again after
+  // each continue or resize; -1 before it was asked.
+  int columns_ = -1;
   // A released line not yet handed to the token reader.
   PendingBytes released_;
   TokenReader input_;
