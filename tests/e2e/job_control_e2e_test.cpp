@@ -99,6 +99,12 @@ class BackgroundStartE2e : public E2eCaseTest<BackgroundStartCase> {};
 // the terminal's settings when it is ignored or held off.
 TEST_P(BackgroundStartE2e, WaitsStoppedWithTheTerminalUntouchedUntilBroughtToTheForeground) {
   const BackgroundStartCase& c = GetParam();
+  if (cuepickEmulator()) {
+    // Seen once on a loaded machine: after fg the job stopped again at once.
+    GTEST_SKIP() << "qemu-user carries out a stop signal's default action with a SIGSTOP of "
+                    "its own and may hand the program the shell's SIGCONT late, so the "
+                    "program's own stop in the background cannot be checked under it";
+  }
   PtySession& session = start(
       {.launch = Launch::InCommandShell, .blockedSignals = c.blockedSignals, .shell = c.shell});
 
