@@ -728,24 +728,25 @@ Row wholeSessionRow(const PatchRuns& runs) {
           "", std::nullopt};
 }
 
-Row startRow(const Bench& bench) {
-  const StartTimes start = startTimes(bench.options.cuepick, bench.rom, bench.options.startRuns);
+// Start-up against starting `true`, as measured one way or the other.
+Row startRatioRow(std::string measure, const StartTimes& start) {
   const double ratio = start.cuepickMicros / start.trueMicros;
-  return {"start to first menu vs `true`, pty",
+  return {std::move(measure),
           fixed(start.cuepickMicros, 0) + " us vs " + fixed(start.trueMicros, 0) + " us, ratio " +
               fixed(ratio, 2),
           "<= 1.1", ratio <= 1.1};
 }
 
+Row startRow(const Bench& bench) {
+  return startRatioRow("start to first menu vs `true`, pty",
+                       startTimes(bench.options.cuepick, bench.rom, bench.options.startRuns));
+}
+
 // Without the cost of a new terminal, which both pay in startRow.
 Row startWithoutTerminalRow(const Bench& bench) {
-  const StartTimes start =
-      startTimesWithoutTerminal(bench.options.cuepick, bench.rom, bench.options.startRuns);
-  const double ratio = start.cuepickMicros / start.trueMicros;
-  return {"  the same, no terminal, output a pipe",
-          fixed(start.cuepickMicros, 0) + " us vs " + fixed(start.trueMicros, 0) + " us, ratio " +
-              fixed(ratio, 2),
-          "<= 1.1", ratio <= 1.1};
+  return startRatioRow(
+      "  the same, no terminal, output a pipe",
+      startTimesWithoutTerminal(bench.options.cuepick, bench.rom, bench.options.startRuns));
 }
 
 // Alternated halves, so a slow spell of the machine hits both.

@@ -10,14 +10,14 @@ namespace {
 // Ctrl+Z: at the start of a console line it ends the input.
 constexpr char kEndOfInputKey = 0x1A;
 
-class ConsoleLineFill {
+class EditedLineFill {
  public:
-  explicit ConsoleLineFill(ConsoleLineRead read) : read_(std::move(read)) {}
+  explicit EditedLineFill(LineRead read) : read_(std::move(read)) {}
 
   std::size_t operator()(std::span<unsigned char> buffer) {
     if (bytes_.empty()) {
       const std::string line = read_();
-      if (line.empty() || line.front() == kEndOfInputKey) {
+      if (line.empty()) {
         return 0;
       }
       bytes_.storage().assign(line.begin(), line.end());
@@ -26,15 +26,22 @@ class ConsoleLineFill {
   }
 
  private:
-  ConsoleLineRead read_;
+  LineRead read_;
   // The part of the last line not yet handed on.
   PendingBytes bytes_;
 };
 
 }  // namespace
 
-TokenReader::Fill consoleLineFill(ConsoleLineRead read) {
-  return ConsoleLineFill(std::move(read));
+TokenReader::Fill editedLineFill(LineRead read) {
+  return EditedLineFill(std::move(read));
+}
+
+TokenReader::Fill consoleLineFill(LineRead read) {
+  return editedLineFill([read = std::move(read)] {
+    std::string line = read();
+    return !line.empty() && line.front() == kEndOfInputKey ? std::string() : line;
+  });
 }
 
 }  // namespace cuepick

@@ -1,7 +1,8 @@
 #pragma once
 
-// The lines the program edits at the Windows console, handed on as the bytes
-// the token reader splits, with the console's own end of input.
+// The lines the program edits at a terminal or a console, handed on as the
+// bytes the token reader splits; at the Windows console, with its own end
+// of input.
 
 #include <functional>
 #include <string>
@@ -10,13 +11,17 @@
 
 namespace cuepick {
 
-// Edits the next line at the console: the line, ended by its line feed, in
-// UTF-8; empty once the console cannot be read.
-using ConsoleLineRead = std::function<std::string()>;
+// Edits the next line: the line as released, in UTF-8; empty at the end of
+// input or once nothing can be read.
+using LineRead = std::function<std::string()>;
 
-// The console's lines as one stream. A line that starts with Ctrl+Z (the
-// character 26) is an end of the input, as the C runtime has it; the rest of
-// that line goes with it, and the lines after it are read on.
-TokenReader::Fill consoleLineFill(ConsoleLineRead read);
+// The edited lines as one stream; an empty line is an end of the input, and
+// the lines after it are read on.
+TokenReader::Fill editedLineFill(LineRead read);
+
+// The Windows console's lines as one stream. A line that starts with Ctrl+Z
+// (the character 26) is an end of the input, as the C runtime has it; the
+// rest of that line goes with it, and the lines after it are read on.
+TokenReader::Fill consoleLineFill(LineRead read);
 
 }  // namespace cuepick

@@ -6,11 +6,15 @@
 #include <utility>
 
 #include "pending_bytes.hpp"
+#include "utf16.hpp"
 
 namespace cuepick {
 namespace {
 
-constexpr char32_t kReplacementCharacter = 0xFFFD;
+using utf16::isFirstHalf;
+using utf16::isSecondHalf;
+using utf16::kReplacementCharacter;
+
 // Ctrl+Z, the end mark of a DOS text file.
 constexpr unsigned char kEndOfFileCharacter = 0x1A;
 
@@ -22,12 +26,6 @@ constexpr std::array<unsigned char, 2> kUtf16BigEndianMark{0xFE, 0xFF};
 constexpr std::array<unsigned char, 4> kUtf32LittleEndianMark{0xFF, 0xFE, 0x00, 0x00};
 constexpr std::array<unsigned char, 4> kUtf32BigEndianMark{0x00, 0x00, 0xFE, 0xFF};
 
-constexpr bool isFirstHalf(char16_t unit) {
-  return unit >= 0xD800 && unit <= 0xDBFF;
-}
-constexpr bool isSecondHalf(char16_t unit) {
-  return unit >= 0xDC00 && unit <= 0xDFFF;
-}
 constexpr bool isScalarValue(char32_t code) {
   return code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
 }
@@ -213,9 +211,7 @@ void Utf16ToUtf8::put(char16_t unit, std::vector<unsigned char>& utf8) {
   if (firstHalf_ != 0) {
     const char16_t first = std::exchange(firstHalf_, 0);
     if (isSecondHalf(unit)) {
-      const char32_t high = char32_t{first} - char32_t{0xD800};
-      const char32_t low = char32_t{unit} - char32_t{0xDC00};
-      appendUtf8(char32_t{0x10000} + (high << 10U) + low, utf8);
+      appendUtf8(utf16::combine(first, unit), utf8);
       return;
     }
     appendUtf8(kReplacementCharacter, utf8);

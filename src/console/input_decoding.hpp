@@ -1,8 +1,8 @@
 #pragma once
 
 // Standard input turned into the bytes the token reader splits: files that
-// begin with a byte-order mark, and UTF-16 text from a console, arrive as
-// the UTF-8 bytes the same keys give on a UTF-8 terminal.
+// begin with a byte-order mark arrive as the UTF-8 bytes the same keys give
+// on a UTF-8 terminal.
 
 #include <vector>
 

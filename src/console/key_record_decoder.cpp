@@ -3,18 +3,14 @@
 #include <vector>
 
 #include "input_decoding.hpp"
+#include "utf16.hpp"
 
 namespace cuepick {
 namespace {
 
-constexpr char32_t kReplacementCharacter = 0xFFFD;
-
-constexpr bool isFirstHalf(char16_t unit) {
-  return unit >= 0xD800 && unit <= 0xDBFF;
-}
-constexpr bool isSecondHalf(char16_t unit) {
-  return unit >= 0xDC00 && unit <= 0xDFFF;
-}
+using utf16::isFirstHalf;
+using utf16::isSecondHalf;
+using utf16::kReplacementCharacter;
 
 bool isModifierOrLockKey(std::uint16_t virtualKey) {
   switch (virtualKey) {
@@ -101,10 +97,8 @@ void KeyRecordDecoder::take(const KeyRecord& record) {
 void KeyRecordDecoder::character(char16_t unit, const ConsoleKey& key, std::uint16_t repeatCount) {
   ConsoleKey typed = key;
   if (isSecondHalf(unit) && firstHalf_) {
-    const char32_t high = char32_t{firstHalf_->unit} - 0xD800;
-    const char32_t low = char32_t{unit} - 0xDC00;
+    typed.character = utf16::combine(firstHalf_->unit, unit);
     firstHalf_.reset();
-    typed.character = 0x10000 + (high << 10U) + low;
     press(typed, repeatCount);
     return;
   }

@@ -88,9 +88,6 @@ class LineEditor {
   std::size_t cursor() const { return cursor_; }
 
  private:
-  // What one character of the screen is: the bytes of the line it comes
-  // from, with the combining marks that follow them, and what is written
-  // for it.
   // Where the terminal's cursor is, rows counted from the entry's first row.
   struct Position {
     int row = 0;
@@ -98,6 +95,9 @@ class LineEditor {
     bool wrapPending = false;  // the last column is written: the next character wraps
     int logicalColumn = 0;     // columns from the row's start, wraps ignored: for tabs
   };
+  // What one character of the screen is: the bytes of the line it comes
+  // from, with the combining marks that follow them, and what is written
+  // for it.
   struct Cluster {
     std::size_t begin = 0;  // in the shown prefix and the entry, one after the other
     std::size_t end = 0;

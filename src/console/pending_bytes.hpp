@@ -15,7 +15,6 @@ class PendingBytes {
   bool empty() const { return next_ == bytes_.size(); }
   // Where new bytes go; they are handed out after those already waiting.
   std::vector<unsigned char>& storage() { return bytes_; }
-  const std::vector<unsigned char>& storage() const { return bytes_; }
 
   // Moves as many waiting bytes as fit into `buffer`; how many it moved.
   std::size_t handOut(std::span<unsigned char> buffer) {

@@ -21,20 +21,6 @@ std::error_code lastError() {
   return {static_cast<int>(GetLastError()), std::system_category()};
 }
 
-class WindowsRomImage final : public RomImage {
- public:
-  WindowsRomImage(Handle file, std::wstring folder)
-      : file_(std::move(file)), folder_(std::move(folder)) {}
-  std::error_code writeByte(std::uint32_t offset, std::uint8_t value) override;
-
- private:
-  Handle writableHandle() const;
-
-  Handle file_;
-  // The full path of the folder the image was opened in.
-  std::wstring folder_;
-};
-
 std::optional<FILE_ID_INFO> fileIdOf(HANDLE file) {
   FILE_ID_INFO id{};
   if (GetFileInformationByHandleEx(file, FileIdInfo, &id, sizeof id) == FALSE) {
@@ -42,6 +28,22 @@ std::optional<FILE_ID_INFO> fileIdOf(HANDLE file) {
   }
   return id;
 }
+
+class WindowsRomImage final : public RomImage {
+ public:
+  WindowsRomImage(Handle file, std::wstring folder)
+      : file_(std::move(file)), id_(fileIdOf(file_.get())), folder_(std::move(folder)) {}
+  std::error_code writeByte(std::uint32_t offset, std::uint8_t value) override;
+
+ private:
+  Handle writableHandle() const;
+
+  Handle file_;
+  // The open file's id, the same for the whole run; nothing for a device.
+  std::optional<FILE_ID_INFO> id_;
+  // The full path of the folder the image was opened in.
+  std::wstring folder_;
+};
 
 bool sameFile(const FILE_ID_INFO& a, const FILE_ID_INFO& b) {
   return a.VolumeSerialNumber == b.VolumeSerialNumber &&
@@ -75,15 +77,14 @@ std::wstring folderOf(const std::wstring& path) {
 Handle WindowsRomImage::writableHandle() const {
   Handle reopened(ReOpenFile(file_.get(), GENERIC_WRITE, kRomSharing, 0));
   const DWORD reopenError = GetLastError();
-  const std::optional<FILE_ID_INFO> id = fileIdOf(file_.get());
-  if (!id) {
+  if (!id_) {
     // No file id (a device): what ReOpenFile did is all there is.
     SetLastError(reopenError);
     return reopened;
   }
   if (reopened.valid()) {
     const std::optional<FILE_ID_INFO> reopenedId = fileIdOf(reopened.get());
-    if (reopenedId && sameFile(*id, *reopenedId)) {
+    if (reopenedId && sameFile(*id_, *reopenedId)) {
       return reopened;
     }
   }
@@ -92,7 +93,7 @@ Handle WindowsRomImage::writableHandle() const {
   FILE_ID_DESCRIPTOR descriptor{};
   descriptor.dwSize = sizeof descriptor;
   descriptor.Type = ExtendedFileIdType;
-  descriptor.ExtendedFileId = id->FileId;
+  descriptor.ExtendedFileId = id_->FileId;
   Handle byId(OpenFileById(folder.valid() ? folder.get() : file_.get(), &descriptor, GENERIC_WRITE,
                            kRomSharing, nullptr, 0));
   if (!byId.valid() && !reopened.valid()) {

@@ -9,7 +9,7 @@ namespace cuepick {
 namespace {
 
 // A console whose lines are `lines`, then none.
-ConsoleLineRead linesOf(std::vector<std::string> lines) {
+LineRead linesOf(std::vector<std::string> lines) {
   return [lines = std::move(lines), next = std::size_t{0}]() mutable -> std::string {
     return next < lines.size() ? lines[next++] : std::string();
   };

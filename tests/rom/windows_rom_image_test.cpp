@@ -43,6 +43,11 @@ class TemporaryFolder {
     if (!content.empty()) {
       WriteFile(file.get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
     }
+    return adopt(path);
+  }
+  // A path below the folder that a test may create or rename a file to:
+  // removed with the folder too.
+  std::wstring adopt(const std::wstring& path) {
     files_.push_back(path);
     return path;
   }
@@ -190,7 +195,7 @@ TEST(WindowsRomImage, HoldsNoWriteAccessBetweenPatches) {
 TEST(WindowsRomImage, LetsOtherProgramsRenameAndDeleteTheOpenFile) {
   TemporaryFolder folder;
   const std::wstring path = folder.file(L"rom.smc", "abcd");
-  const std::wstring renamed = folder.path() + L"\\renamed.smc";
+  const std::wstring renamed = folder.adopt(folder.path() + L"\\renamed.smc");
   const std::unique_ptr<RomImage> rom = openRomImage(utf8(path)).image;
   ASSERT_NE(rom, nullptr);
 
@@ -204,7 +209,7 @@ TEST(WindowsRomImage, LetsOtherProgramsRenameAndDeleteTheOpenFile) {
 TEST(WindowsRomImage, PatchesTheOpenFileWhenAnotherTakesItsName) {
   TemporaryFolder folder;
   const std::wstring path = folder.file(L"rom.smc", "abcd");
-  const std::wstring renamed = folder.path() + L"\\renamed.smc";
+  const std::wstring renamed = folder.adopt(folder.path() + L"\\renamed.smc");
   const std::unique_ptr<RomImage> rom = openRomImage(utf8(path)).image;
   ASSERT_NE(rom, nullptr);
 

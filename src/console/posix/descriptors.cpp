@@ -170,8 +170,7 @@ std::optional<TerminalBytes::Result> TerminalReader::readAfter(Readiness ready) 
 // one byte at a time up to the end of what it has released (a line, or what
 // the end-of-file key pushed out), so nothing past it is taken; a line
 // that arrived untranslated ends at its '\r'.
-TokenReader::Fill standardInputFill(int fd) {
-  const bool terminal = isatty(fd) != 0;
+TokenReader::Fill standardInputFill(int fd, bool terminal) {
   return [fd, terminal](std::span<unsigned char> buffer) -> std::size_t {
     std::size_t stored = 0;
     while (stored < buffer.size()) {

@@ -40,7 +40,7 @@ class TerminalReader final : public TerminalBytes {
 
 // Standard input for the token reader when it is not the terminal keys come
 // from (that one is edited by the console itself).
-TokenReader::Fill standardInputFill(int fd);
+TokenReader::Fill standardInputFill(int fd, bool terminal);
 
 // A closed standard descriptor is filled with /dev/null where it can be,
 // so that nothing opened later takes its number.

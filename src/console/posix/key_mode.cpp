@@ -89,7 +89,7 @@ KeyMode::~KeyMode() {
   if (!active_) {
     return;
   }
-  keyModeEnded(fd_, own_);
+  keyModeEnded();
 }
 
 }  // namespace cuepick

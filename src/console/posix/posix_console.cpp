@@ -7,6 +7,7 @@
 #include <csignal>
 #include <utility>
 
+#include "console/console_line.hpp"
 #include "console/input_decoding.hpp"
 #include "console/posix/descriptors.hpp"
 #include "console/posix/signals.hpp"
@@ -54,14 +55,13 @@ PosixConsole::PosixConsole(FileDescriptor terminal, int inputFd, int outputFd, i
 
 TokenReader::Fill PosixConsole::standardInput(int inputFd) {
   if (inputIsTerminal_) {
-    return [this](std::span<unsigned char> buffer) { return editedInput(buffer); };
+    return editedLineFill([this] { return editLine(); });
   }
   // A byte-order mark is a file's: typed bytes that look like one (ÿþ on an
   // eight-bit terminal) are the entry.
-  if (isatty(inputFd) != 0) {
-    return standardInputFill(inputFd);
-  }
-  return decodingByteOrderMark(standardInputFill(inputFd));
+  const bool terminal = isatty(inputFd) != 0;
+  TokenReader::Fill fill = standardInputFill(inputFd, terminal);
+  return terminal ? fill : decodingByteOrderMark(std::move(fill));
 }
 
 PosixConsole::~PosixConsole() {
@@ -95,11 +95,7 @@ bool PosixConsole::ensureKeyMode() {
     return false;
   }
   if (!keyMode_) {
-    // The terminal's settings are changed only from the foreground, however
-    // the job's parent set SIGTTOU.
-    if (!awaitForeground(terminal_.get())) {
-      return false;
-    }
+    // Waits for the foreground itself before it changes any setting.
     keyMode_.emplace(terminal_.get());
   }
   if (!keyMode_->active()) {
@@ -155,14 +151,6 @@ std::optional<TokenStart> PosixConsole::readToken() {
   }
   // From the terminal, the prompt is shown once the line editor waits.
   return input_.readToken();
-}
-
-std::size_t PosixConsole::editedInput(std::span<unsigned char> buffer) {
-  if (released_.empty()) {
-    const std::string line = editLine();
-    released_.storage().assign(line.begin(), line.end());
-  }
-  return released_.handOut(buffer);
 }
 
 std::string PosixConsole::editLine() {

@@ -11,7 +11,6 @@
 #include "console/console.hpp"
 #include "console/key_decoder.hpp"
 #include "console/line_editor.hpp"
-#include "console/pending_bytes.hpp"
 #include "console/posix/key_mode.hpp"
 #include "console/prompt.hpp"
 #include "console/screen_output.hpp"
@@ -52,9 +51,8 @@ class PosixConsole final : public Console, private PromptTerminal {
   // continue or a resize, the screen it waits on drawn anew with the entry
   // typed so far, once the job is in the foreground.
   void showScreen();
-  // The token reader's input when standard input is the terminal: the lines
-  // edited there, as the terminal's line discipline would release them.
-  std::size_t editedInput(std::span<unsigned char> buffer);
+  // A line edited at the terminal, as the terminal's line discipline would
+  // release it: the token reader's input when standard input is the terminal.
   std::string editLine();
 
   // The terminal for the prompt's line.
@@ -78,8 +76,6 @@ class PosixConsole final : public Console, private PromptTerminal {
   // The terminal's width as last asked: at the first prompt, and again after
   // each continue or resize; -1 before it was asked.
   int columns_ = -1;
-  // A released line not yet handed to the token reader.
-  PendingBytes released_;
   TokenReader input_;
 };
 

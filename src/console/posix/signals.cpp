@@ -86,14 +86,8 @@ constexpr std::array kStopSignals{SIGTSTP, SIGTTIN, SIGTTOU};
 
 // The signals whose handlers use the saved state.
 sigset_t handledSignals() {
-  sigset_t signals;
-  sigemptyset(&signals);
+  sigset_t signals = screenSignals();
   forEachEndingSignal([&signals](int signalNumber) { sigaddset(&signals, signalNumber); });
-  for (const int signalNumber : kStopSignals) {
-    sigaddset(&signals, signalNumber);
-  }
-  sigaddset(&signals, SIGCONT);
-  sigaddset(&signals, SIGWINCH);
   return signals;
 }
 
@@ -149,6 +143,27 @@ extern "C" void restoreTerminalAndDie(int signalNumber) {
   static_cast<void>(raise(signalNumber));
 }
 
+enum class StopWhom { ThisProcess, ProcessGroup };
+
+// Stops with the signal's default action, the signal let through for that
+// moment alone; true when the process was continued, which SIGCONT, held
+// off by the caller, tells by waiting. A stop the system dropped (an
+// orphaned process group) leaves none. Async-signal-safe.
+bool stopByDefaultAction(int signalNumber, StopWhom whom) {
+  struct sigaction kept {};
+  restoreDefaultAction(signalNumber, &kept);
+  sigset_t thisSignal;
+  sigemptyset(&thisSignal);
+  sigaddset(&thisSignal, signalNumber);
+  sigprocmask(SIG_UNBLOCK, &thisSignal, nullptr);
+  // Delivered, and the process stopped, before either call returns.
+  static_cast<void>(whom == StopWhom::ThisProcess ? raise(signalNumber) : kill(0, signalNumber));
+  sigprocmask(SIG_BLOCK, &thisSignal, nullptr);
+  sigaction(signalNumber, &kept, nullptr);
+  sigset_t waiting;
+  return sigpending(&waiting) == 0 && sigismember(&waiting, SIGCONT) == 1;
+}
+
 // A stop (Ctrl+Z at the prompt, kill -TSTP, -TTIN or -TTOU, or a read or a
 // write the system stopped in the background): the shell gets the terminal
 // back in its own settings, and key mode returns when the program is
@@ -159,21 +174,9 @@ extern "C" void stopWithTerminalRestored(int signalNumber) {
     savedTerminal.state = kAway;
   }
 
-  struct sigaction stopping {};
-  restoreDefaultAction(signalNumber, &stopping);
-  sigset_t thisSignal;
-  sigemptyset(&thisSignal);
-  sigaddset(&thisSignal, signalNumber);
-  sigprocmask(SIG_UNBLOCK, &thisSignal, nullptr);
-  static_cast<void>(raise(signalNumber));  // the process stops here until continued
-  // SIGCONT, held off in this handler, waits once the process was continued;
-  // a stop the system dropped (an orphaned process group) leaves none.
-  sigset_t waiting;
-  if (sigpending(&waiting) == 0 && sigismember(&waiting, SIGCONT) == 1) {
+  if (stopByDefaultAction(signalNumber, StopWhom::ThisProcess)) {
     savedTerminal.stoppedAndContinued = 1;
   }
-  sigprocmask(SIG_BLOCK, &thisSignal, nullptr);
-  sigaction(signalNumber, &stopping, nullptr);
 
   // Continued, or the stop was dropped (an orphaned process group).
   takeUpKeyModeAgain();
@@ -206,17 +209,7 @@ bool stopAsBackgroundRead() {
   // SIGCONT, held off, then tells a stop that was continued from one that
   // was dropped.
   const BlockedSignals blocked(handledSignals());
-  struct sigaction disposition {};
-  restoreDefaultAction(SIGTTIN, &disposition);
-  sigset_t ttin;
-  sigemptyset(&ttin);
-  sigaddset(&ttin, SIGTTIN);
-  sigprocmask(SIG_UNBLOCK, &ttin, nullptr);
-  kill(0, SIGTTIN);  // delivered, and the process stopped, before kill returns
-  sigprocmask(SIG_BLOCK, &ttin, nullptr);
-  sigaction(SIGTTIN, &disposition, nullptr);
-  sigset_t waiting;
-  return sigpending(&waiting) == 0 && sigismember(&waiting, SIGCONT) == 1;
+  return stopByDefaultAction(SIGTTIN, StopWhom::ProcessGroup);
 }
 
 }  // namespace
@@ -294,10 +287,10 @@ void keyModeApplied(bool applied) {
   }
 }
 
-void keyModeEnded(int fd, const termios& own) {
+void keyModeEnded() {
   const BlockedSignals blocked(handledSignals());
-  if (savedTerminal.state == kKeyMode && tcgetpgrp(fd) == getpgrp()) {
-    tcsetattr(fd, TCSANOW, &own);
+  if (savedTerminal.state == kKeyMode) {
+    restoreOwnSettings();
   }
   savedTerminal.state = kOwnSettings;
 }

@@ -42,7 +42,7 @@ sigset_t screenSignals();
 // to `own` should a signal come meanwhile), set or refused, and ended.
 void keyModeApplying(int fd, const termios& own, const termios& keyMode);
 void keyModeApplied(bool applied);
-void keyModeEnded(int fd, const termios& own);
+void keyModeEnded();
 
 // Returns once the process's job is in the foreground of `fd`, its
 // controlling terminal; from the background the job waits for that stopped,
