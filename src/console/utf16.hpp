@@ -18,7 +18,9 @@ constexpr bool isSecondHalf(char16_t unit) {
 
 // The character beyond U+FFFF that a first and a second half make.
 constexpr char32_t combine(char16_t first, char16_t second) {
-  return 0x10000 + ((char32_t{first} - 0xD800) << 10U) + (char32_t{second} - 0xDC00);
+  const char32_t high = char32_t{first} - char32_t{0xD800};
+  const char32_t low = char32_t{second} - char32_t{0xDC00};
+  return char32_t{0x10000} + (high << 10U) + low;
 }
 
 }  // namespace cuepick::utf16
