@@ -247,6 +247,24 @@ std::string LineEditor::echoOfEntry() {
   return echo;
 }
 
+std::string LineEditor::redrawInPlace() {
+  if (state_ != Shown::Drawn) {
+    return echoOfEntry();
+  }
+  const int row = shownCursor_ < shown_.clusters.size() ? shown_.clusters[shownCursor_].row
+                                                        : shown_.endRow;
+  std::string echo = moveTo(row, 0, std::min(startColumn_, width() - 1)) + "\x1b[J";
+  changedFrom(0);
+  state_ = Shown::NothingYet;
+  update(echo);
+  return echo;
+}
+
+void LineEditor::setCellWidths(CellWidths* widths) {
+  cellWidths_ = widths;
+  changedFrom(0);
+}
+
 void LineEditor::insert(std::string_view text) {
   if (entry_.size() + text.size() > kLongestLine) {
     return;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cell_widths.hpp"
 #include "typed_key.hpp"
 
 namespace cuepick {
@@ -29,6 +30,10 @@ struct LineEditingKeys {
   bool ignoreCarriageReturn = false;
   bool carriageReturnIsNewLine = true;
   bool newLineIsCarriageReturn = false;
+  // The terminal moves its cursor only forward and back by a backspace
+  // (TERM=dumb): no escape sequence is written, and the line is edited at
+  // its end only.
+  bool movesCursor = true;
 };
 
 // Edits one line of input typed at a terminal, as its own line discipline
@@ -82,6 +87,13 @@ class LineEditor {
   // place, for a terminal whose cursor is at the start column of a row that
   // shows nothing of it yet (a new prompt, or a screen drawn again).
   std::string echoOfEntry();
+  // Draws the shown prefix and the line again where they are shown: from
+  // the cursor back to the entry's first row, for a screen that was not
+  // cleared (standard output elsewhere).
+  std::string redrawInPlace();
+  // Where the widths of shown characters come from; nullptr (the default):
+  // the built-in table. Kept by pointer, it must outlive the editor's use.
+  void setCellWidths(CellWidths* widths);
 
   // The line typed so far and the cursor's place in it, in bytes.
   const std::string& entry() const { return entry_; }
@@ -151,6 +163,7 @@ class LineEditor {
   bool quoteNext_ = false;
   int width_ = 0;
   int startColumn_ = 0;
+  CellWidths* cellWidths_ = nullptr;
 
   Layout shown_;
   std::size_t shownCursor_ = 0;  // the cluster the cursor is on; past the last: at the end
