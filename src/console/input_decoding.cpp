@@ -4,16 +4,16 @@
 #include <array>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "pending_bytes.hpp"
 #include "utf16.hpp"
+#include "utf8.hpp"
 
 namespace cuepick {
 namespace {
 
-using utf16::isFirstHalf;
-using utf16::isSecondHalf;
-using utf16::kReplacementCharacter;
+using utf16::kReplacementCodePoint;
 
 // Ctrl+Z, the end mark of a DOS text file.
 constexpr unsigned char kEndOfFileCharacter = 0x1A;
@@ -144,7 +144,7 @@ class MarkDecodingFill {
       if (unitSize() == 2) {
         utf8_.put(static_cast<char16_t>(unit), decoded_.storage());
       } else {
-        appendUtf8(isScalarValue(unit) ? unit : kReplacementCharacter, decoded_.storage());
+        utf8::append(isScalarValue(unit) ? unit : kReplacementCodePoint, decoded_.storage());
       }
     }
   }
@@ -167,7 +167,7 @@ class MarkDecodingFill {
     if (!partialUnit_.empty()) {
       partialUnit_.clear();
       utf8_.finish(decoded_.storage());
-      appendUtf8(kReplacementCharacter, decoded_.storage());
+      utf8::append(kReplacementCodePoint, decoded_.storage());
     }
     utf8_.finish(decoded_.storage());
   }
@@ -179,7 +179,7 @@ class MarkDecodingFill {
   std::vector<unsigned char> raw_;
   // The bytes of a code unit that has not all arrived.
   std::vector<unsigned char> partialUnit_;
-  Utf16ToUtf8 utf8_;
+  utf16::ToUtf8 utf8_;
   // Bytes decoded but not yet handed on.
   PendingBytes decoded_;
   // The source ended after the bytes in `decoded_`.
@@ -187,49 +187,6 @@ class MarkDecodingFill {
 };
 
 }  // namespace
-
-void appendUtf8(char32_t code, std::vector<unsigned char>& utf8) {
-  const auto byte = [](char32_t bits) { return static_cast<unsigned char>(bits); };
-  if (code < 0x80) {
-    utf8.push_back(byte(code));
-  } else if (code < 0x800) {
-    utf8.push_back(byte(0xC0 | (code >> 6)));
-    utf8.push_back(byte(0x80 | (code & 0x3F)));
-  } else if (code < 0x10000) {
-    utf8.push_back(byte(0xE0 | (code >> 12)));
-    utf8.push_back(byte(0x80 | ((code >> 6) & 0x3F)));
-    utf8.push_back(byte(0x80 | (code & 0x3F)));
-  } else {
-    utf8.push_back(byte(0xF0 | (code >> 18)));
-    utf8.push_back(byte(0x80 | ((code >> 12) & 0x3F)));
-    utf8.push_back(byte(0x80 | ((code >> 6) & 0x3F)));
-    utf8.push_back(byte(0x80 | (code & 0x3F)));
-  }
-}
-
-void Utf16ToUtf8::put(char16_t unit, std::vector<unsigned char>& utf8) {
-  if (firstHalf_ != 0) {
-    const char16_t first = std::exchange(firstHalf_, 0);
-    if (isSecondHalf(unit)) {
-      appendUtf8(utf16::combine(first, unit), utf8);
-      return;
-    }
-    appendUtf8(kReplacementCharacter, utf8);
-  }
-  if (isFirstHalf(unit)) {
-    firstHalf_ = unit;
-  } else if (isSecondHalf(unit)) {
-    appendUtf8(kReplacementCharacter, utf8);
-  } else {
-    appendUtf8(unit, utf8);
-  }
-}
-
-void Utf16ToUtf8::finish(std::vector<unsigned char>& utf8) {
-  if (std::exchange(firstHalf_, 0) != 0) {
-    appendUtf8(kReplacementCharacter, utf8);
-  }
-}
 
 TokenReader::Fill decodingByteOrderMark(TokenReader::Fill source) {
   return MarkDecodingFill(std::move(source));

@@ -4,28 +4,9 @@
 // begin with a byte-order mark arrive as the UTF-8 bytes the same keys give
 // on a UTF-8 terminal.
 
-#include <vector>
-
 #include "token_reader.hpp"
 
 namespace cuepick {
-
-// Appends the UTF-8 bytes of the character `code` to `utf8`.
-void appendUtf8(char32_t code, std::vector<unsigned char>& utf8);
-
-// Turns UTF-16 code units into UTF-8, one unit at a time, so that the two
-// halves of a surrogate pair may arrive in different reads. A half without
-// its partner becomes U+FFFD, the replacement character, as decoders do.
-class Utf16ToUtf8 {
- public:
-  // Appends what `unit` completes to `utf8`; nothing for a first half.
-  void put(char16_t unit, std::vector<unsigned char>& utf8);
-  // The text ends here: a first half still waiting becomes U+FFFD.
-  void finish(std::vector<unsigned char>& utf8);
-
- private:
-  char16_t firstHalf_ = 0;
-};
 
 // The bytes of `source` with a byte-order mark at the very start of the
 // stream understood: EF BB BF (UTF-8) is dropped; FF FE and FE FF (UTF-16,

@@ -2,15 +2,15 @@
 
 #include <vector>
 
-#include "input_decoding.hpp"
 #include "utf16.hpp"
+#include "utf8.hpp"
 
 namespace cuepick {
 namespace {
 
 using utf16::isFirstHalf;
 using utf16::isSecondHalf;
-using utf16::kReplacementCharacter;
+using utf16::kReplacementCodePoint;
 
 bool isModifierOrLockKey(std::uint16_t virtualKey) {
   switch (virtualKey) {
@@ -107,7 +107,7 @@ void KeyRecordDecoder::character(char16_t unit, const ConsoleKey& key, std::uint
     firstHalf_ = FirstHalf{unit, key.virtualKey, repeatCount};
     return;
   }
-  typed.character = isSecondHalf(unit) ? kReplacementCharacter : char32_t{unit};
+  typed.character = isSecondHalf(unit) ? kReplacementCodePoint : char32_t{unit};
   press(typed, repeatCount);
 }
 
@@ -118,7 +118,7 @@ void KeyRecordDecoder::press(const ConsoleKey& key, std::uint16_t repeatCount) {
 
 void KeyRecordDecoder::standLoneHalf() {
   if (firstHalf_) {
-    queue(ConsoleKey{kReplacementCharacter, firstHalf_->virtualKey, false},
+    queue(ConsoleKey{kReplacementCodePoint, firstHalf_->virtualKey, false},
           firstHalf_->repeatCount);
     firstHalf_.reset();
   }
@@ -154,7 +154,7 @@ TypedKey typedKeyOf(const ConsoleKey& key) {
   }
   if (key.character != 0) {
     std::vector<unsigned char> utf8;
-    appendUtf8(key.character, utf8);
+    utf8::append(key.character, utf8);
     return TypedKey::ofText({utf8.begin(), utf8.end()});
   }
   switch (key.virtualKey) {

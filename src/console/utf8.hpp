@@ -1,9 +1,16 @@
 #pragma once
 
-// The shape of UTF-8 that the key decoder and the line editor both need:
-// which bytes continue a character and how many a lead byte announces.
+// The shape of UTF-8 that the decoders and the line editor need: which bytes
+// continue a character, how many a lead byte announces, and a character's
+// bytes.
+
+#include <string_view>
+#include <vector>
 
 namespace cuepick::utf8 {
+
+// U+FFFD, the replacement character, in its UTF-8 form.
+inline constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
 constexpr bool isContinuation(unsigned char b) {
   return (b & 0xC0) == 0x80;
@@ -22,6 +29,26 @@ constexpr int continuationCount(unsigned char lead) {
     return 3;
   }
   return 0;
+}
+
+// Appends the UTF-8 bytes of the character `code` to `bytes`.
+inline void append(char32_t code, std::vector<unsigned char>& bytes) {
+  const auto byte = [](char32_t bits) { return static_cast<unsigned char>(bits); };
+  if (code < 0x80) {
+    bytes.push_back(byte(code));
+  } else if (code < 0x800) {
+    bytes.push_back(byte(0xC0 | (code >> 6)));
+    bytes.push_back(byte(0x80 | (code & 0x3F)));
+  } else if (code < 0x10000) {
+    bytes.push_back(byte(0xE0 | (code >> 12)));
+    bytes.push_back(byte(0x80 | ((code >> 6) & 0x3F)));
+    bytes.push_back(byte(0x80 | (code & 0x3F)));
+  } else {
+    bytes.push_back(byte(0xF0 | (code >> 18)));
+    bytes.push_back(byte(0x80 | ((code >> 12) & 0x3F)));
+    bytes.push_back(byte(0x80 | ((code >> 6) & 0x3F)));
+    bytes.push_back(byte(0x80 | (code & 0x3F)));
+  }
 }
 
 }  // namespace cuepick::utf8
