@@ -1,9 +1,9 @@
 #pragma once
 
 // The ROM image file: opened as it is, changed one durable byte at a time.
-// Each platform implements it in one file of this folder; CMake picks the
-// file. Failures carry the system's own error code: the dialogue tells the
-// user the same texts whatever it is, but tests and diagnostics can see it.
+// Each platform implements it in src/platform/PLATFORM/rom_image.cpp, which
+// CMake picks. Failures carry the system's own error code: the dialogue tells
+// the user the same texts whatever it is, but tests and diagnostics can see it.
 
 #include <cstdint>
 #include <memory>
