@@ -1,3 +1,5 @@
+#include "rom/rom_image.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,7 +8,6 @@
 #include <utility>
 
 #include "platform/posix/file_descriptor.hpp"
-#include "rom/rom_image.hpp"
 
 namespace cuepick {
 namespace {

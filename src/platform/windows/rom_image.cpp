@@ -1,3 +1,5 @@
+#include "rom/rom_image.hpp"
+
 #include <algorithm>
 #include <iterator>
 #include <optional>
@@ -7,7 +9,6 @@
 #include "platform/windows/handle.hpp"
 #include "platform/windows/text_conversion.hpp"
 #include "platform/windows/windows_api.hpp"
-#include "rom/rom_image.hpp"
 
 namespace cuepick {
 namespace {
@@ -34,6 +35,8 @@ class WindowsRomImage final : public RomImage {
   WindowsRomImage(Handle file, std::wstring folder)
       : file_(std::move(file)), id_(fileIdOf(file_.get())), folder_(std::move(folder)) {}
   std::error_code writeByte(std::uint32_t offset, std::uint8_t value) override;
+  // Whether write access to the open file can be taken now: no error when it can.
+  std::error_code checkWriteAccess() const;
 
  private:
   Handle writableHandle() const;
@@ -102,6 +105,18 @@ Handle WindowsRomImage::writableHandle() const {
   return byId;
 }
 
+std::error_code WindowsRomImage::checkWriteAccess() const {
+  // Windows gives no write access to a read-only file; Wine, run as root,
+  // gives it to the reopened file, so the attribute is read as well.
+  FILE_BASIC_INFO basic{};
+  if (GetFileInformationByHandleEx(file_.get(), FileBasicInfo, &basic, sizeof basic) != FALSE &&
+      (basic.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    return {ERROR_ACCESS_DENIED, std::system_category()};
+  }
+  const Handle writable = writableHandle();
+  return writable.valid() ? std::error_code() : lastError();
+}
+
 std::error_code WindowsRomImage::writeByte(std::uint32_t offset, std::uint8_t value) {
   // Another program holding the file without sharing writes makes this fail
   // like any failed write.
@@ -144,19 +159,21 @@ OpenedRomImage openRomImage(const std::string& path) {
   }
   // OPEN_EXISTING: never created or truncated. The handle kept has read
   // access alone, so that a program that shares the file for reading only
-  // can open it while cuepick waits; write access is taken at start-up only
-  // to learn that it can be, so a directory or a read-only file fails here.
+  // can open it while cuepick waits; a directory fails here.
   Handle file(CreateFileW(widePath->c_str(), GENERIC_READ, kRomSharing, nullptr, OPEN_EXISTING,
                           FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) {
     return {nullptr, lastError()};
   }
-  const Handle writable(CreateFileW(widePath->c_str(), GENERIC_READ | GENERIC_WRITE, kRomSharing,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!writable.valid()) {
-    return {nullptr, lastError()};
+  auto image = std::make_unique<WindowsRomImage>(std::move(file), folderOf(*widePath));
+  // Write access is taken at start-up only to learn that it can be, from the
+  // open file as each patch takes it, not from the name, which may be
+  // another file's by now: a read-only file, or one another program holds
+  // without sharing it for writing, fails here.
+  if (const std::error_code error = image->checkWriteAccess()) {
+    return {nullptr, error};
   }
-  return {std::make_unique<WindowsRomImage>(std::move(file), folderOf(*widePath)), {}};
+  return {std::move(image), {}};
 }
 
 }  // namespace cuepick

@@ -1,3 +1,5 @@
+#include "rom/rom_image.hpp"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -12,7 +14,6 @@
 #include <vector>
 
 #include "console/console.hpp"
-#include "rom/rom_image.hpp"
 
 namespace cuepick {
 namespace {

@@ -1,3 +1,5 @@
+#include "rom/rom_image.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +9,6 @@
 #include "platform/windows/handle.hpp"
 #include "platform/windows/text_conversion.hpp"
 #include "platform/windows/windows_api.hpp"
-#include "rom/rom_image.hpp"
 
 namespace cuepick {
 namespace {
@@ -81,9 +82,9 @@ std::string pattern(std::size_t size) {
   return bytes;
 }
 
-// Wine takes write access for a patch by reopening the file under the name
-// it was opened with, not from the open file; a file is then found by its id,
-// but a device has none, and the patch fails there and changes nothing.
+// Wine takes write access by reopening the file under the name it was
+// opened with, not from the open file; a file is then found by its id, but a
+// device has none, and write access to it cannot be taken there.
 bool reopensByName() {
   return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
 }
@@ -124,14 +125,21 @@ TEST(WindowsRomImage, GrowsAShortFileToOnePastTheOffset) {
 }
 
 // NUL takes the byte and, being no file on a disk, has nothing to flush.
+// Under Wine it is refused at once, as any file without write access is.
 TEST(WindowsRomImage, DeviceWithNothingToFlushTakesTheByte) {
   const std::unique_ptr<RomImage> rom = openRomImage("NUL").image;
+  if (reopensByName()) {
+    EXPECT_EQ(rom, nullptr);
+    return;
+  }
   ASSERT_NE(rom, nullptr);
-  EXPECT_EQ(!rom->writeByte(62713, 0x1F), !reopensByName());
+  EXPECT_EQ(rom->writeByte(62713, 0x1F), std::error_code());
 }
 
 TEST(WindowsRomImage, OpensOnlyExistingWritableFiles) {
   TemporaryFolder folder;
+  const std::wstring readOnly = folder.file(L"read-only.smc", "x");
+  ASSERT_NE(SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_READONLY), FALSE);
   struct Case {
     const char* what;
     std::string path;
@@ -140,6 +148,7 @@ TEST(WindowsRomImage, OpensOnlyExistingWritableFiles) {
   const Case cases[] = {
       {"a missing file", utf8(folder.path() + L"\\missing.smc"), ERROR_FILE_NOT_FOUND},
       {"a directory", utf8(folder.path()), ERROR_ACCESS_DENIED},
+      {"a read-only file", utf8(readOnly), ERROR_ACCESS_DENIED},
       {"no name", "", ERROR_PATH_NOT_FOUND},
       {"no valid UTF-8", "r\xffm.smc", ERROR_NO_UNICODE_TRANSLATION},
   };
