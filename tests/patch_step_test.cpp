@@ -7,10 +7,16 @@
 #include "dialogue.hpp"
 #include "music_slots.hpp"
 #include "scripted_console.hpp"
+#include "slot_offsets.hpp"
 
 namespace cuepick {
 namespace {
 
+using slot_offsets::kSlotA;
+using slot_offsets::kSlotB;
+using slot_offsets::kSlotC;
+using slot_offsets::kSlotD;
+using slot_offsets::kSlotE;
 using testing::MemoryRomImage;
 using testing::ScriptedConsole;
 
@@ -21,9 +27,8 @@ TEST(PatchSlot, WritesTheEnteredByteAtEachSlotsOffsetAndNothingElse) {
     char letter;
     std::uint32_t offset;
   };
-  // Where each screen keeps its music byte in the image.
   const Case cases[] = {
-      {'A', 318923}, {'B', 62713}, {'C', 319022}, {'D', 127562}, {'E', 129788},
+      {'A', kSlotA}, {'B', kSlotB}, {'C', kSlotC}, {'D', kSlotD}, {'E', kSlotE},
   };
   for (const Case& c : cases) {
     const MusicSlot* slot = findMusicSlot(Key::ofByte(static_cast<unsigned char>(c.letter)));
@@ -59,17 +64,17 @@ TEST(PatchSlot, EveryByteValueIsWrittenUnchanged) {
 TEST(PatchSlot, RestOfTheLineWaitsForTheNextPatch) {
   ScriptedConsole console({}, "1A 2B\n");
   MemoryRomImage rom;
-  patchSlot(console, rom, 318923);
-  patchSlot(console, rom, 319022);
-  EXPECT_EQ(rom.writes, (std::vector<MemoryRomImage::Write>{{318923, 0x1A}, {319022, 0x2B}}));
+  patchSlot(console, rom, kSlotA);
+  patchSlot(console, rom, kSlotC);
+  EXPECT_EQ(rom.writes, (std::vector<MemoryRomImage::Write>{{kSlotA, 0x1A}, {kSlotC, 0x2B}}));
 }
 
 TEST(PatchSlot, SameSlotTwiceWritesBothEntriesInTheirOrder) {
   ScriptedConsole console({}, "11\n22\n");
   MemoryRomImage rom;
-  patchSlot(console, rom, 62713);
-  patchSlot(console, rom, 62713);
-  EXPECT_EQ(rom.writes, (std::vector<MemoryRomImage::Write>{{62713, 0x11}, {62713, 0x22}}));
+  patchSlot(console, rom, kSlotB);
+  patchSlot(console, rom, kSlotB);
+  EXPECT_EQ(rom.writes, (std::vector<MemoryRomImage::Write>{{kSlotB, 0x11}, {kSlotB, 0x22}}));
 }
 
 // The image's size is the file's business: an offset past its end is
@@ -77,14 +82,14 @@ TEST(PatchSlot, SameSlotTwiceWritesBothEntriesInTheirOrder) {
 TEST(PatchSlot, OffsetPastTheEndOfTheImageIsStillWritten) {
   ScriptedConsole console({}, "55");
   MemoryRomImage rom(1000);
-  EXPECT_EQ(patchSlot(console, rom, 318923), PatchOutcome::Written);
-  EXPECT_EQ(rom.writes, (std::vector<MemoryRomImage::Write>{{318923, 0x55}}));
+  EXPECT_EQ(patchSlot(console, rom, kSlotA), PatchOutcome::Written);
+  EXPECT_EQ(rom.writes, (std::vector<MemoryRomImage::Write>{{kSlotA, 0x55}}));
 }
 
 TEST(PatchSlot, EndOfInputWritesNothingAndSaysSo) {
   ScriptedConsole console({}, " \n\n");
   MemoryRomImage rom;
-  EXPECT_EQ(patchSlot(console, rom, 127562), PatchOutcome::NoEntry);
+  EXPECT_EQ(patchSlot(console, rom, kSlotD), PatchOutcome::NoEntry);
   EXPECT_TRUE(rom.writes.empty());
   EXPECT_EQ(console.screen(), std::string(dialogue::kNoEntry) + "\n");
 }
@@ -93,7 +98,7 @@ TEST(PatchSlot, FailedWriteIsReportedOnTheClearedScreen) {
   ScriptedConsole console({}, "1f\n");
   MemoryRomImage rom;
   rom.failWrites = true;
-  EXPECT_EQ(patchSlot(console, rom, 129788), PatchOutcome::WriteFailed);
+  EXPECT_EQ(patchSlot(console, rom, kSlotE), PatchOutcome::WriteFailed);
   EXPECT_EQ(console.transcript(),
             std::string(kPrompt) + "<clear>The music byte could not be written.\n");
 }

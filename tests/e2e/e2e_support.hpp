@@ -17,14 +17,15 @@
 
 #include "dialogue.hpp"
 #include "pty_session.hpp"
+#include "slot_offsets.hpp"
 
 namespace cuepick::e2e {
 
-inline constexpr std::uint32_t kSlotA = 318923;
-inline constexpr std::uint32_t kSlotB = 62713;
-inline constexpr std::uint32_t kSlotC = 319022;
-inline constexpr std::uint32_t kSlotD = 127562;
-inline constexpr std::uint32_t kSlotE = 129788;
+using slot_offsets::kSlotA;
+using slot_offsets::kSlotB;
+using slot_offsets::kSlotC;
+using slot_offsets::kSlotD;
+using slot_offsets::kSlotE;
 
 // Larger than every slot offset.
 inline constexpr std::size_t kRomSize = 512 * 1024;

@@ -28,6 +28,17 @@ export LC_ALL=C.UTF-8
 # How long any one step may take; a step normally takes well under a second.
 readonly step_seconds=30
 
+# The slot offsets, from the tests' own header beside this folder.
+declare -A slot
+while IFS='=' read -r letter offset; do
+  slot[$letter]=$offset
+done < <(sed -n 's/^inline constexpr std::uint32_t kSlot\([A-E]\) = \([0-9]*\);.*/\1=\2/p' \
+  "$(dirname "${BASH_SOURCE[0]}")/../slot_offsets.hpp")
+((${#slot[@]} == 5)) || {
+  echo "wine_console_test.sh: no five slot offsets in tests/slot_offsets.hpp" >&2
+  exit 1
+}
+
 work=$(mktemp -d)
 # The tmux server's socket lives and goes with the case's own folder. Each
 # start has a server of its own: a server told to quit is still going away
@@ -112,6 +123,15 @@ changed_bytes() {
   done || true
 }
 
+# OFFSET=HEX lines, as changed_bytes prints them, for pairs of a slot's
+# letter and a byte: at B 2c C 1f.
+at() {
+  while (($# >= 2)); do
+    printf '%s=%s\n' "${slot[$1]}" "$2"
+    shift 2
+  done | sort -t= -k1,1n
+}
+
 expect_changed() {
   local got
   got=$(changed_bytes "$1")
@@ -189,16 +209,16 @@ Enter the hex number of the music you want."
     keys Enter
     wait_until "the menu on a cleared screen" first_line_is "Choose what to alter by typing its letter."
     expect_screen_top "$menu"
-    expect_changed rom.smc "319022=1f"
+    expect_changed rom.smc "$(at C 1f)"
     # Typed ahead in one burst: the letter is the key, the rest the entry.
     keys b2c Enter
-    b_is_written() { [[ "$(changed_bytes rom.smc)" == $'62713=2c\n319022=1f' ]]; }
+    b_is_written() { [[ "$(changed_bytes rom.smc)" == "$(at B 2c C 1f)" ]]; }
     wait_until "0x2C at B" b_is_written
     keys z
     wait_for_text "$quit_text"
     keys q
     expect_status 0
-    expect_changed rom.smc $'62713=2c\n319022=1f'
+    expect_changed rom.smc "$(at B 2c C 1f)"
     ;;
 
   keys_without_character)
@@ -244,7 +264,7 @@ Enter the hex number of the music you want."
     wait_for_text "Enter the hex number of the music you want."
     keys 7 Enter
     wait_until "the menu on a cleared screen" first_line_is "Choose what to alter by typing its letter."
-    expect_changed "$name" "129788=70"
+    expect_changed "$name" "$(at E 70)"
     keys z
     wait_for_text "$quit_text"
     keys q
@@ -259,9 +279,9 @@ Enter the hex number of the music you want."
     wait_for_text "Z) QUIT PROGRAM"
     keys c
     wait_until "the menu on a cleared screen" first_line_is "Choose what to alter by typing its letter."
-    expect_changed rom.smc "319022=1a"
+    expect_changed rom.smc "$(at C 1a)"
     keys a
-    a_is_written() { [[ "$(changed_bytes rom.smc)" == $'318923=2b\n319022=1a' ]]; }
+    a_is_written() { [[ "$(changed_bytes rom.smc)" == "$(at A 2b C 1a)" ]]; }
     wait_until "the second entry at A" a_is_written
     keys d
     wait_for_text "No music number was entered; nothing was written."
@@ -271,7 +291,7 @@ $menu"
     wait_for_text "$quit_text"
     keys q
     expect_status 0
-    expect_changed rom.smc $'318923=2b\n319022=1a'
+    expect_changed rom.smc "$(at A 2b C 1a)"
 
     # From a pipe, whose end is told differently.
     make_rom rom.smc
@@ -279,14 +299,14 @@ $menu"
     wait_for_text "Z) QUIT PROGRAM"
     keys e
     wait_until "the menu on a cleared screen" first_line_is "Choose what to alter by typing its letter."
-    expect_changed rom.smc "129788=3c"
+    expect_changed rom.smc "$(at E 3c)"
     keys e
     wait_for_text "No music number was entered; nothing was written."
     keys z
     wait_for_text "$quit_text"
     keys q
     expect_status 0
-    expect_changed rom.smc "129788=3c"
+    expect_changed rom.smc "$(at E 3c)"
     ;;
 
   marked_entries_files)
@@ -304,7 +324,7 @@ $menu"
       keys c
       wait_until "the menu on a cleared screen" first_line_is "Choose what to alter by typing its letter."
       keys a
-      a_is_written() { [[ "$(changed_bytes rom.smc)" == $'318923=2b\n319022=1f' ]]; }
+      a_is_written() { [[ "$(changed_bytes rom.smc)" == "$(at A 2b C 1f)" ]]; }
       wait_until "the second entry of $entries at A" a_is_written
       keys d
       wait_for_text "No music number was entered; nothing was written."
@@ -312,7 +332,7 @@ $menu"
       wait_for_text "$quit_text"
       keys q
       expect_status 0
-      expect_changed rom.smc $'318923=2b\n319022=1f'
+      expect_changed rom.smc "$(at A 2b C 1f)"
     done
     ;;
 
@@ -325,7 +345,7 @@ $menu"
       start "wine cmd /c \"chcp $page > nul & cuepick.exe rom.smc\""
       wait_for_text "Z) QUIT PROGRAM"
       expected=""
-      for entry in "c é 319022=d9" "a € 318923=a2" "b 日 62713=f7"; do
+      for entry in "c é $(at C d9)" "a € $(at A a2)" "b 日 $(at B f7)"; do
         read -r letter typed change <<<"$entry"
         keys "$letter"
         wait_for_text "Enter the hex number of the music you want."
@@ -360,12 +380,12 @@ $menu"
     wait_for_text "Enter the hex number of the music you want."
     keys 2 C-z Enter
     wait_until "the menu on a cleared screen" first_line_is "Choose what to alter by typing its letter."
-    expect_changed rom.smc "319022=3a"
+    expect_changed rom.smc "$(at C 3a)"
     keys z
     wait_for_text "$quit_text"
     keys q
     expect_status 0
-    expect_changed rom.smc "319022=3a"
+    expect_changed rom.smc "$(at C 3a)"
     ;;
 
   rename_open_rom)
@@ -382,7 +402,7 @@ $menu"
     wait_for_text "Enter the hex number of the music you want."
     keys 1f Enter
     wait_until "the menu on a cleared screen" first_line_is "Choose what to alter by typing its letter."
-    expect_changed renamed.smc "319022=1f"
+    expect_changed renamed.smc "$(at C 1f)"
     keys z
     wait_for_text "$quit_text"
     keys q
@@ -414,7 +434,7 @@ $menu"
     wait_for_text "Enter the hex number of the music you want."
     keys 2b Enter
     wait_until "the menu on a cleared screen" first_line_is "Choose what to alter by typing its letter."
-    expect_changed rom.smc "319022=2b"
+    expect_changed rom.smc "$(at C 2b)"
     keys z
     wait_for_text "$quit_text"
     keys q
@@ -434,7 +454,7 @@ $menu"
     keys c
     wait_until "the menu on a cleared screen" first_line_is "Choose what to alter by typing its letter."
     keys a
-    a_is_written() { [[ "$(changed_bytes rom.smc)" == $'318923=2b\n319022=1f' ]]; }
+    a_is_written() { [[ "$(changed_bytes rom.smc)" == "$(at A 2b C 1f)" ]]; }
     wait_until "the second entry at A" a_is_written
     keys d
     wait_for_text "No music number was entered; nothing was written."
@@ -442,7 +462,7 @@ $menu"
     wait_for_text "$quit_text"
     keys q
     expect_status 0
-    expect_changed rom.smc $'318923=2b\n319022=1f'
+    expect_changed rom.smc "$(at A 2b C 1f)"
     ;;
 
   open_failure_in_own_window)
@@ -463,7 +483,7 @@ $menu"
     make_rom rom.smc
     start "wine type_keys.exe 'wait:QUIT\sPROGRAM text:c1f\\nzx' cuepick.exe rom.smc"
     expect_status 0
-    expect_changed rom.smc "319022=1f"
+    expect_changed rom.smc "$(at C 1f)"
     ;;
 
   ctrl_c_typed_ahead_at_the_menu)
@@ -508,7 +528,7 @@ $menu"
       text:\n text:d wait:want. text:1f$zeros\b\bab wait:0ab$(printf '\\s%.0s' {1..20}) text:\n
       text:zq" cuepick.exe rom.smc
     expect_status 0
-    expect_changed rom.smc $'127562=1f\n318923=75\n319022=1f'
+    expect_changed rom.smc "$(at D 1f A 75 C 1f)"
     ;;
 
   prompt_edited_whatever_the_parent_left)
@@ -518,7 +538,7 @@ $menu"
     type_keys "mode:1f1 wait:QUIT\sPROGRAM text:c wait:want. text:1\b2c wait:2c text:\n text:zq
       ended:1f1" cuepick.exe rom.smc
     expect_status 0
-    expect_changed rom.smc "319022=2c"
+    expect_changed rom.smc "$(at C 2c)"
     ;;
 
   held_key_repeated)
@@ -537,7 +557,7 @@ $menu"
     type_keys "wait:QUIT\sPROGRAM altnum:099:c wait:want. text:2 altnum:098:b text:\n text:zq" \
       cuepick.exe rom.smc
     expect_status 0
-    expect_changed rom.smc "319022=2b"
+    expect_changed rom.smc "$(at C 2b)"
     ;;
 
   byte_order_mark_typed)
@@ -547,7 +567,7 @@ $menu"
     make_rom rom.smc
     type_keys "wait:QUIT\sPROGRAM text:c\uFEFF1f\n text:b\uFEFF1f\n text:zq" cuepick.exe rom.smc
     expect_status 0
-    expect_changed rom.smc $'62713=ab\n319022=ab'
+    expect_changed rom.smc "$(at B ab C ab)"
     ;;
 
   console_unit_tests)
@@ -577,8 +597,9 @@ $menu"
     wait_for_text "Enter the hex number of the music you want."
     keys 43 Enter
     wait_until "the menu on a cleared screen" first_line_is "Choose what to alter by typing its letter."
-    [[ $(stat -c %s rom.smc) == 62714 ]] || fail "size $(stat -c %s rom.smc), expected 62714"
-    [[ "$(tail -c +1001 rom.smc | head -c 61713 | tr -d '\0' | wc -c)" == 0 ]] ||
+    grown=$((slot[B] + 1))
+    [[ $(stat -c %s rom.smc) == "$grown" ]] || fail "size $(stat -c %s rom.smc), expected $grown"
+    [[ "$(tail -c +1001 rom.smc | head -c $((slot[B] - 1000)) | tr -d '\0' | wc -c)" == 0 ]] ||
       fail "the gap is not zeros"
     [[ "$(tail -c 1 rom.smc | od -An -tx1 | tr -d ' ')" == 43 ]] || fail "B is not 0x43"
     keys z
