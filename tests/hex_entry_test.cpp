@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+
+#include "hex_entry_table.hpp"
+
 namespace cuepick {
 namespace {
 
@@ -52,6 +56,25 @@ TEST(DecodeHexEntry, CombinesHighAndLowDigitModulo256) {
     const auto first = static_cast<unsigned char>(c.entry[0]);
     const auto second = static_cast<unsigned char>(c.entry[1]);
     EXPECT_EQ(decodeHexEntry(first, second), c.music) << "entry " << c.entry;
+  }
+}
+
+// Every byte and every two-character entry against the table built apart
+// from the decoder, its digits read by strtoul.
+TEST(DecodeHexEntry, EveryEntryMatchesTheTableOfDigitsReadByStrtoul) {
+  for (unsigned ch = 0; ch < 256; ++ch) {
+    ASSERT_EQ(hexDigitValue(static_cast<unsigned char>(ch)),
+              testing::entryDigit(static_cast<unsigned char>(ch)))
+        << "byte " << ch;
+  }
+  const testing::HexEntryTable& table = testing::hexEntryTable();
+  for (std::size_t first = 0; first < 256; ++first) {
+    for (std::size_t second = 0; second < 256; ++second) {
+      ASSERT_EQ(
+          decodeHexEntry(static_cast<unsigned char>(first), static_cast<unsigned char>(second)),
+          table[first * 256 + second])
+          << "bytes " << first << " " << second;
+    }
   }
 }
 
