@@ -469,9 +469,14 @@ $menu"
     # Started alone in its console, as Explorer starts a dropped file, cuepick
     # waits for a key after the message; started from cmd it ends at once
     # (start_up_failures).
-    start "wine cuepick.exe missing.smc"
+    # Wine's console traces the read it holds for the program, the event that
+    # the program waits for a key.
+    start "WINEDEBUG=trace+console wine cuepick.exe missing.smc 2>console-trace.txt"
     wait_for_text "The filename you specified wasn't found."
-    sleep 0.5
+    read_is_held() {
+      sed -n '/write_console L"The filename/,$p' console-trace.txt | grep -q 'pending read'
+    }
+    wait_until "the program to wait for a key" read_is_held
     [[ ! -s status ]] || fail "the program ended without waiting for a key"
     keys x
     expect_status 1
