@@ -4,6 +4,7 @@
 
 #include "dialogue.hpp"
 #include "scripted_console.hpp"
+#include "slot_offsets.hpp"
 
 namespace cuepick {
 namespace {
@@ -105,7 +106,8 @@ TEST(RunMenu, LowerCaseZQuitsAndTheLastKeyMayFail) {
 TEST(RunMenu, PatchesBetweenClearedScreensAndKeepsEveryByte) {
   ProgramRun run({"cuepick", "rom.smc"}, keysOf("cAZ!"), "1f\n07\n");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.rom.writes, (std::vector<MemoryRomImage::Write>{{319022, 0x1F}, {318923, 0x07}}));
+  EXPECT_EQ(run.rom.writes, (std::vector<MemoryRomImage::Write>{{slot_offsets::kSlotC, 0x1F},
+                                                                {slot_offsets::kSlotA, 0x07}}));
   EXPECT_EQ(run.console.transcript(), cat({kMenu, "<clear>", kPrompt, "<clear>", kMenu, "<clear>",
                                            kPrompt, "<clear>", kMenu, kQuit}));
 }
@@ -129,7 +131,7 @@ TEST(RunMenu, AnyOtherKeyIsUnrecognizedAndTheMenuComesBack) {
 TEST(RunMenu, FailedKeySourceEndsTheProgramInsteadOfSpinning) {
   ProgramRun run({"cuepick", "rom.smc"}, keysOf("e"), "12\n");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.rom.writes, (std::vector<MemoryRomImage::Write>{{129788, 0x12}}));
+  EXPECT_EQ(run.rom.writes, (std::vector<MemoryRomImage::Write>{{slot_offsets::kSlotE, 0x12}}));
   EXPECT_EQ(run.console.screen(), "Unrecognized input.\n");
   EXPECT_EQ(run.console.errors(), kKeySourceFailed);
   EXPECT_EQ(run.console.keyReads(), 2U);
