@@ -38,7 +38,14 @@ Readiness waitUntilReady(int fd, bool forWriting, int timeoutMillis,
       sigprocmask(SIG_SETMASK, whileWaiting, &outside);
     }
     pollfd waiting{fd, static_cast<short>(forWriting ? POLLOUT : POLLIN), 0};
-    ready = poll(&waiting, 1, timeoutMillis);
+    // A request that came in as the mask let it in ends the wait before it
+    // starts, as pselect() would.
+    if (whileWaiting != nullptr && redrawRequested()) {
+      ready = -1;
+      errno = EINTR;
+    } else {
+      ready = poll(&waiting, 1, timeoutMillis);
+    }
     const int pollError = errno;
     if (whileWaiting != nullptr) {
       sigprocmask(SIG_SETMASK, &outside, nullptr);
@@ -57,17 +64,13 @@ Readiness waitUntilReady(int fd, bool forWriting, int timeoutMillis,
   return errno == EINTR ? Readiness::Interrupted : Readiness::Failed;
 }
 
-// Waits for a byte from the terminal in key mode, as waitUntilReady. A stop,
-// a continue or a resize that comes after the last look, even just before
-// the wait, still cuts it short: those signals are held off until pselect()
-// lets them in for the wait itself. Otherwise the screen would be drawn
-// again only after the next key.
+// Waits for a byte from the terminal in key mode, as waitUntilReady. A
+// continue or a resize that comes after the last look for one, even just
+// before the wait, still cuts it short: those signals are held off until
+// pselect() lets them in for the wait itself. Otherwise the screen would be
+// drawn again only after the next key.
 Readiness waitForTerminal(int fd, int timeoutMillis) {
-  const BlockedSignals held(screenSignals());
-  if (drawAgainSinceLastLook()) {
-    return Readiness::Interrupted;
-  }
-  return waitUntilReady(fd, false, timeoutMillis, &held.previous());
+  return waitUntilReady(fd, false, timeoutMillis, maskWhileWaiting());
 }
 
 // The descriptor is non-blocking, as whoever started the program may have
@@ -110,7 +113,9 @@ TerminalBytes::Result TerminalReader::firstByte() {
   for (;;) {
     const Readiness ready = waitForTerminal(fd_, -1);
     if (ready == Readiness::Interrupted) {
-      interrupted_();
+      if (!interrupted_()) {
+        return {Status::Failed, 0};
+      }
       continue;
     }
     // Also when the wait itself cannot be made (poll() on macOS, for a
@@ -138,7 +143,9 @@ TerminalBytes::Result TerminalReader::followingByte(std::chrono::milliseconds wi
       case Readiness::TimedOut:
         return {Status::Timeout, 0};
       case Readiness::Interrupted:
-        interrupted_();
+        if (!interrupted_()) {
+          return {Status::Failed, 0};
+        }
         continue;
       case Readiness::Failed:
         return {Status::Failed, 0};
@@ -155,8 +162,7 @@ std::optional<TerminalBytes::Result> TerminalReader::readAfter(Readiness ready) 
     return Result{Status::Byte, byte};
   }
   if (got < 0 && errno == EINTR) {
-    interrupted_();
-    return std::nullopt;
+    return interrupted_() ? std::nullopt : std::optional(Result{Status::Failed, 0});
   }
   if (got < 0 && wouldBlock(errno) && ready == Readiness::Ready) {
     return std::nullopt;  // taken meanwhile by another reader of the terminal
@@ -171,7 +177,7 @@ std::optional<TerminalBytes::Result> TerminalReader::readAfter(Readiness ready) 
 // the end-of-file key pushed out), so nothing past it is taken; a line
 // that arrived untranslated ends at its '\r'.
 TokenReader::Fill standardInputFill(int fd, bool terminal) {
-  return [fd, terminal](std::span<unsigned char> buffer) -> std::size_t {
+  return [fd, terminal](std::span<unsigned char> buffer, std::string_view) -> std::size_t {
     std::size_t stored = 0;
     while (stored < buffer.size()) {
       const std::size_t wanted = terminal ? 1 : buffer.size() - stored;

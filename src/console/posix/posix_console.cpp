@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <string>
 #include <utility>
 
-#include "console/console_line.hpp"
 #include "console/input_decoding.hpp"
 #include "console/posix/descriptors.hpp"
 #include "console/posix/signals.hpp"
+#include "console/terminal_console.hpp"
 
 namespace cuepick {
 namespace {
@@ -18,17 +20,13 @@ namespace {
 // Standard input is the controlling terminal itself, where keys come from.
 bool isControllingTerminal(int inputFd, const FileDescriptor& terminal) {
   // The foreground group is told only through the process's own controlling
-  // terminal; on any other terminal the call fails.
-  return terminal.valid() && isatty(inputFd) != 0 && tcgetpgrp(inputFd) != -1;
+  // terminal; on any other terminal, and on what is no terminal, the call
+  // fails.
+  return terminal.valid() && tcgetpgrp(inputFd) != -1;
 }
 
+// Cursor home, then erase the whole screen in the current colours.
 constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
-
-// The terminal's width; 0 when it does not say.
-int terminalColumns(int fd) {
-  winsize size{};
-  return ioctl(fd, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
-}
 
 int signalNumberOf(PromptSignal signal) {
   switch (signal) {
@@ -42,162 +40,114 @@ int signalNumberOf(PromptSignal signal) {
   return SIGTSTP;
 }
 
+// A terminal that moves no cursor, as linenoise and less tell it: one that
+// shows escape sequences as text (Emacs' shell buffers, some IDE consoles).
+bool terminalMovesCursor() {
+  const char* const name = std::getenv("TERM");
+  return name == nullptr || std::string_view(name) != "dumb";
+}
+
 }  // namespace
 
-PosixConsole::PosixConsole(FileDescriptor terminal, int inputFd, int outputFd, int errorFd)
+PosixTerminalPort::PosixTerminalPort(FileDescriptor terminal, int inputFd, int outputFd,
+                                     int errorFd, bool movesCursor)
     : terminal_(std::move(terminal)),
+      inputFd_(inputFd),
       outputFd_(outputFd),
       errorFd_(errorFd),
       outputIsTerminal_(isatty(outputFd) != 0),
       inputIsTerminal_(isControllingTerminal(inputFd, terminal_)),
-      output_(outputIsTerminal_),
-      input_(standardInput(inputFd)) {}
+      movesCursor_(movesCursor) {}
 
-TokenReader::Fill PosixConsole::standardInput(int inputFd) {
-  if (inputIsTerminal_) {
-    return editedLineFill([this] { return editLine(); });
+void PosixTerminalPort::writeScreen(std::span<const ScreenPiece> pieces) {
+  if (pieces.size() == 1 && !pieces.front().clearFirst) {
+    writeAll(outputFd_, pieces.front().text);
+    return;
   }
-  // A byte-order mark is a file's: typed bytes that look like one (ÿþ on an
-  // eight-bit terminal) are the entry.
-  const bool terminal = isatty(inputFd) != 0;
-  TokenReader::Fill fill = standardInputFill(inputFd, terminal);
-  return terminal ? fill : decodingByteOrderMark(std::move(fill));
-}
-
-PosixConsole::~PosixConsole() {
-  flushOutput();
-}
-
-void PosixConsole::flushOutput() {
-  if (output_.hasPending()) {
-    writeAll(outputFd_, output_.takePending());
+  // The blankings and the texts in one write.
+  std::string screen;
+  for (const ScreenPiece& piece : pieces) {
+    if (piece.clearFirst) {
+      screen += kClearScreen;
+    }
+    screen += piece.text;
   }
+  writeAll(outputFd_, screen);
 }
 
-void PosixConsole::write(std::string_view text) {
-  output_.add(text);
-}
-
-void PosixConsole::writeError(std::string_view text) {
-  flushOutput();
+void PosixTerminalPort::writeError(std::string_view text) {
   writeAll(errorFd_, text);
 }
 
-void PosixConsole::clearScreen() {
-  if (outputIsTerminal_) {
-    // Cursor home, then erase the whole screen in the current colours.
-    output_.clear(kClearScreen);
-  }
+void PosixTerminalPort::echo(std::string_view text) {
+  writeAll(terminal_.get(), text);
 }
 
-bool PosixConsole::ensureKeyMode() {
+KeyModeOutcome PosixTerminalPort::takeKeyMode() {
   if (!terminal_.valid()) {
-    return false;
+    return KeyModeOutcome::Refused;
   }
   if (!keyMode_) {
     // Waits for the foreground itself before it changes any setting.
     keyMode_.emplace(terminal_.get());
   }
-  if (!keyMode_->active()) {
+  const KeyModeOutcome outcome = keyMode_->outcome();
+  if (outcome != KeyModeOutcome::Held) {
     keyMode_.reset();
-    return false;
   }
-  return true;
+  return outcome;
 }
 
-void PosixConsole::showScreen() {
-  if (!takeDrawAgain()) {
-    flushOutput();
-    return;
-  }
-  // Continued in the background, the program draws nothing there: it waits,
-  // stopped, until it is brought to the foreground, which continues it again.
-  if (!awaitForeground(terminal_.get())) {
-    return;
-  }
-  takeDrawAgain();
-  // A resize is one of the reasons to draw again.
-  columns_ = terminalColumns(terminal_.get());
-  if (outputIsTerminal_) {
-    // The record holds what was still to be written.
-    static_cast<void>(output_.takePending());
-    writeAll(outputFd_, std::string(kClearScreen) + output_.screen());
-  } else {
-    flushOutput();
-  }
-  if (editing_) {
-    editor_->setWidth(columns_);
-    writeAll(terminal_.get(), editor_->echoOfEntry());
-  }
+void PosixTerminalPort::releaseKeyMode() {
+  keyMode_.reset();
 }
 
-Key PosixConsole::readKey() {
-  if (!ensureKeyMode()) {
-    flushOutput();
-    return Key::failed();
-  }
-  showScreen();
-  TerminalReader bytes(terminal_.get(), [this] { showScreen(); });
+LineEditingKeys PosixTerminalPort::lineEditingKeys() {
+  return keyMode_ ? lineEditingKeysOf(keyMode_->ownSettings()) : LineEditingKeys{};
+}
+
+bool PosixTerminalPort::awaitForeground() {
+  return cuepick::awaitForeground(terminal_.get());
+}
+
+RedrawRequest PosixTerminalPort::takeRedrawRequest() {
+  return cuepick::takeRedrawRequest();
+}
+
+int PosixTerminalPort::columns() {
+  winsize size{};
+  return ioctl(terminal_.get(), TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+}
+
+int PosixTerminalPort::cursorColumn() {
+  // A terminal tells it only by an answer that would come in among the
+  // keys typed ahead; the prompt's text ends its row.
+  return 0;
+}
+
+Key PosixTerminalPort::readKey(const WaitInterrupted& interrupted) {
+  TerminalReader bytes(terminal_.get(), interrupted);
   return keys_.next(bytes);
 }
 
-std::optional<TokenStart> PosixConsole::readToken() {
-  newPrompt_ = true;
-  if (!inputIsTerminal_) {
-    flushOutput();
-    // The terminal keeps its own settings while another input is waited
-    // for, so that its signal characters work there as they always have.
-    keyMode_.reset();
-  }
-  // From the terminal, the prompt is shown once the line editor waits.
-  return input_.readToken();
-}
-
-std::string PosixConsole::editLine() {
-  if (!ensureKeyMode()) {
-    flushOutput();
-    return {};  // nothing can be read: the end of input
-  }
-  if (!editor_) {
-    editor_.emplace(lineEditingKeysOf(keyMode_->ownSettings()));
-  }
-  editing_ = true;
-  if (std::exchange(newPrompt_, false)) {
-    // What the last line left for this entry shows before what is typed
-    // (`2` of `1a 2` pushed out by the end-of-file key), on the prompt's
-    // own fresh row.
-    if (columns_ < 0) {
-      columns_ = terminalColumns(terminal_.get());
-    }
-    editor_->setWidth(columns_);
-    editor_->setShownPrefix(std::string(input_.pendingToken()));
-    flushOutput();
-    writeAll(terminal_.get(), editor_->echoOfEntry());
-  }
-  showScreen();
-  std::string line = editPromptLine(*editor_, *this);
-  editing_ = false;
-  return line;
-}
-
-TypedKey PosixConsole::readTypedKey() {
-  // The same decoder as the menu's: a byte it kept after a menu key is the
-  // prompt's first.
-  TerminalReader bytes(terminal_.get(), [this] { showScreen(); });
+TypedKey PosixTerminalPort::readTypedKey(const WaitInterrupted& interrupted) {
+  TerminalReader bytes(terminal_.get(), interrupted);
   return keys_.nextTyped(bytes);
 }
 
-void PosixConsole::echo(std::string_view text) {
-  // On the terminal, as its own echo would be, never into standard output.
-  writeAll(terminal_.get(), text);
-}
-
-RaiseOutcome PosixConsole::raise(PromptSignal signal) {
+RaiseOutcome PosixTerminalPort::raise(PromptSignal signal) {
   return raiseToForegroundJob(signalNumberOf(signal));
 }
 
-void PosixConsole::redraw() {
-  showScreen();
+TokenReader::Fill PosixTerminalPort::standardInput(LineRead editedLine) {
+  if (inputIsTerminal_) {
+    return editedLineFill(std::move(editedLine));
+  }
+  // A byte-order mark is a file's: typed bytes that look like one (ÿþ on an
+  // eight-bit terminal) are the entry.
+  const bool terminal = isatty(inputFd_) != 0;
+  TokenReader::Fill fill = standardInputFill(inputFd_, terminal);
+  return terminal ? fill : decodingByteOrderMark(std::move(fill));
 }
 
 void prepareProcess() {
@@ -212,8 +162,8 @@ std::vector<std::string> commandLineArguments(int argc, char** argv) {
 std::unique_ptr<Console> openConsole() {
   FileDescriptor terminal =
       aboveStandardDescriptors(FileDescriptor(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)));
-  return std::make_unique<PosixConsole>(std::move(terminal), STDIN_FILENO, STDOUT_FILENO,
-                                        STDERR_FILENO);
+  return std::make_unique<TerminalConsole>(std::make_unique<PosixTerminalPort>(
+      std::move(terminal), STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO, terminalMovesCursor()));
 }
 
 }  // namespace cuepick
