@@ -419,6 +419,9 @@ TEST(TerminalSettingsE2e, TypedBytesLikeAByteOrderMarkAreTheEntry) {
 struct ResizeCase {
   const char* name;
   bool atThePrompt;  // with "1" typed, or at the menu
+  // The parent left SIGWINCH ignored, as `trap '' WINCH` does: that hides
+  // no resize.
+  std::vector<int> ignoredSignals = {};
 };
 
 class ResizeE2e : public E2eCaseTest<ResizeCase> {};
@@ -426,7 +429,7 @@ class ResizeE2e : public E2eCaseTest<ResizeCase> {};
 // The screen model keeps what a row shows up to the new width, as xterm does:
 // without a new drawing the menu would stay cut after widening.
 TEST_P(ResizeE2e, NarrowedAndWidenedAgainTheScreenIsDrawnWhole) {
-  ASSERT_TRUE(startAtTheMenu());
+  ASSERT_TRUE(startAtTheMenu({.ignoredSignals = GetParam().ignoredSignals}));
   PtySession& session = cuepick();
   const std::string prompt = "\n" + std::string(kPromptLine) + "\n";
   const std::string_view lastLine = GetParam().atThePrompt ? kPromptLine : kMenuLastLine;
@@ -459,10 +462,12 @@ TEST_P(ResizeE2e, NarrowedAndWidenedAgainTheScreenIsDrawnWhole) {
   ASSERT_TRUE(quitWithZ(session));
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, ResizeE2e,
-                         ::testing::Values(ResizeCase{"at_the_menu", false},
-                                           ResizeCase{"at_the_prompt", true}),
-                         byCaseName);
+INSTANTIATE_TEST_SUITE_P(
+    Screens, ResizeE2e,
+    ::testing::Values(ResizeCase{"at_the_menu", false}, ResizeCase{"at_the_prompt", true},
+                      ResizeCase{"at_the_menu_sigwinch_ignored", false, {SIGWINCH}},
+                      ResizeCase{"at_the_prompt_sigwinch_ignored", true, {SIGWINCH}}),
+    byCaseName);
 
 }  // namespace
 }  // namespace cuepick::e2e
