@@ -15,46 +15,7 @@
 namespace cuepick {
 namespace {
 
-// Waits until `fd` can be read (written when `forWriting`), at most
-// `timeoutMillis` (-1: no limit), with the signal mask `whileWaiting` when
-// given. select() rather than poll(): macOS's poll() does not support devices
-// and reports a terminal as invalid at once. A descriptor too high for
-// select()'s set is left to poll(), which has no portable form that changes
-// the mask with the wait itself.
-Readiness waitUntilReady(int fd, bool forWriting, int timeoutMillis,
-                         const sigset_t* whileWaiting = nullptr) {
-  int ready = 0;
-  if (fd < FD_SETSIZE) {
-    fd_set descriptors;
-    FD_ZERO(&descriptors);
-    FD_SET(fd, &descriptors);
-    const timespec limit{timeoutMillis / 1000, static_cast<long>(timeoutMillis % 1000) * 1000000};
-    ready =
-        pselect(fd + 1, forWriting ? nullptr : &descriptors, forWriting ? &descriptors : nullptr,
-                nullptr, timeoutMillis < 0 ? nullptr : &limit, whileWaiting);
-  } else {
-    sigset_t outside;
-    if (whileWaiting != nullptr) {
-      sigprocmask(SIG_SETMASK, whileWaiting, &outside);
-    }
-    pollfd waiting{fd, static_cast<short>(forWriting ? POLLOUT : POLLIN), 0};
-    // A request that came in as the mask let it in ends the wait before it
-    // starts, as pselect() would.
-    if (whileWaiting != nullptr && redrawRequested()) {
-      ready = -1;
-      errno = EINTR;
-    } else {
-      ready = poll(&waiting, 1, timeoutMillis);
-    }
-    const int pollError = errno;
-    if (whileWaiting != nullptr) {
-      sigprocmask(SIG_SETMASK, &outside, nullptr);
-    }
-    errno = pollError;
-    if (ready > 0 && (waiting.revents & POLLNVAL) != 0) {
-      return Readiness::Failed;
-    }
-  }
+Readiness readinessOf(int ready) {
   if (ready > 0) {
     return Readiness::Ready;
   }
@@ -62,6 +23,52 @@ Readiness waitUntilReady(int fd, bool forWriting, int timeoutMillis,
     return Readiness::TimedOut;
   }
   return errno == EINTR ? Readiness::Interrupted : Readiness::Failed;
+}
+
+// poll() for a descriptor too high for select()'s set. It has no portable
+// form that changes the mask with the wait itself: the mask is changed
+// around it.
+Readiness pollUntilReady(int fd, bool forWriting, int timeoutMillis, const sigset_t* whileWaiting) {
+  sigset_t outside;
+  if (whileWaiting != nullptr) {
+    sigprocmask(SIG_SETMASK, whileWaiting, &outside);
+  }
+  pollfd waiting{fd, static_cast<short>(forWriting ? POLLOUT : POLLIN), 0};
+  int ready = -1;
+  // A request that came in as the mask let it in ends the wait before it
+  // starts, as pselect() would.
+  if (whileWaiting != nullptr && redrawRequested()) {
+    errno = EINTR;
+  } else {
+    ready = poll(&waiting, 1, timeoutMillis);
+  }
+  const int pollError = errno;
+  if (whileWaiting != nullptr) {
+    sigprocmask(SIG_SETMASK, &outside, nullptr);
+  }
+  errno = pollError;
+  if (ready > 0 && (waiting.revents & POLLNVAL) != 0) {
+    return Readiness::Failed;
+  }
+  return readinessOf(ready);
+}
+
+// Waits until `fd` can be read (written when `forWriting`), at most
+// `timeoutMillis` (-1: no limit), with the signal mask `whileWaiting` when
+// given. select() rather than poll(): macOS's poll() does not support devices
+// and reports a terminal as invalid at once.
+Readiness waitUntilReady(int fd, bool forWriting, int timeoutMillis,
+                         const sigset_t* whileWaiting = nullptr) {
+  if (fd >= FD_SETSIZE) {
+    return pollUntilReady(fd, forWriting, timeoutMillis, whileWaiting);
+  }
+  fd_set descriptors;
+  FD_ZERO(&descriptors);
+  FD_SET(fd, &descriptors);
+  const timespec limit{timeoutMillis / 1000, static_cast<long>(timeoutMillis % 1000) * 1000000};
+  return readinessOf(pselect(fd + 1, forWriting ? nullptr : &descriptors,
+                             forWriting ? &descriptors : nullptr, nullptr,
+                             timeoutMillis < 0 ? nullptr : &limit, whileWaiting));
 }
 
 // Waits for a byte from the terminal in key mode, as waitUntilReady. A
