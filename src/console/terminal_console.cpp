@@ -163,6 +163,7 @@ std::string TerminalConsole::editLine(std::string_view pendingToken) {
     LineEditingKeys keys = port_->lineEditingKeys();
     keys.movesCursor = movesCursor_;
     editor_.emplace(keys);
+    editor_->setCellWidths(port_->cellWidths());
   }
   if (output_.hasPending()) {
     // A new prompt is to be shown: its line starts on the prompt's own

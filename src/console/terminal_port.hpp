@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "cell_widths.hpp"
 #include "console.hpp"
 #include "console_line.hpp"
 #include "line_editor.hpp"
@@ -73,6 +74,10 @@ class TerminalPort {
   // The line editing the terminal's own settings ask for; valid once key
   // mode holds.
   virtual LineEditingKeys lineEditingKeys() = 0;
+  // Where the line editor takes the widths of shown characters from: a
+  // console that can say where a character landed measures them; nullptr
+  // for the editor's own table. Kept by the port, for as long as it lives.
+  virtual CellWidths* cellWidths() = 0;
   // Returns once the job is in the foreground, stopped until then; false
   // when it can never be.
   virtual bool awaitForeground() = 0;

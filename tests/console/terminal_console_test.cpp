@@ -113,6 +113,7 @@ class FakePort final : public TerminalPort {
     keys.endOfFile = 0x04;
     return keys;
   }
+  CellWidths* cellWidths() override { return nullptr; }
   bool awaitForeground() override {
     ++t_.foregroundWaits;
     return !t_.orphaned;

@@ -33,6 +33,7 @@ class PosixTerminalPort final : public TerminalPort {
   KeyModeOutcome takeKeyMode() override;
   void releaseKeyMode() override;
   LineEditingKeys lineEditingKeys() override;
+  CellWidths* cellWidths() override { return nullptr; }
   bool awaitForeground() override;
   RedrawRequest takeRedrawRequest() override;
   int columns() override;

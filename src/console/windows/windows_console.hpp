@@ -35,6 +35,7 @@ class WindowsConsolePort final : public TerminalPort {
   KeyModeOutcome takeKeyMode() override;
   void releaseKeyMode() override;
   LineEditingKeys lineEditingKeys() override;
+  CellWidths* cellWidths() override { return nullptr; }
   // A Windows console program is never stopped, continued nor sent to the
   // background.
   bool awaitForeground() override { return true; }
