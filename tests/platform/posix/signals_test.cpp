@@ -1,4 +1,4 @@
-#include "console/posix/signals.hpp"
+#include "platform/posix/signals.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "console/posix/key_mode.hpp"
+#include "platform/posix/key_mode.hpp"
 
 #include <cerrno>
 
-#include "console/posix/signals.hpp"
+#include "platform/posix/signals.hpp"
 
 namespace cuepick {
 

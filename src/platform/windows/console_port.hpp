@@ -8,8 +8,8 @@
 
 #include "console/key_record_decoder.hpp"
 #include "console/terminal_port.hpp"
-#include "console/windows/key_mode.hpp"
 #include "platform/windows/handle.hpp"
+#include "platform/windows/key_mode.hpp"
 #include "platform/windows/windows_api.hpp"
 
 namespace cuepick {

@@ -1,4 +1,4 @@
-#include "console/posix/descriptors.hpp"
+#include "platform/posix/descriptors.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,7 +10,7 @@
 #include <csignal>
 #include <utility>
 
-#include "console/posix/signals.hpp"
+#include "platform/posix/signals.hpp"
 
 namespace cuepick {
 namespace {

@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "console/key_decoder.hpp"
-#include "console/posix/key_mode.hpp"
 #include "console/terminal_port.hpp"
 #include "platform/posix/file_descriptor.hpp"
+#include "platform/posix/key_mode.hpp"
 
 namespace cuepick {
 

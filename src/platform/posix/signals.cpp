@@ -15,7 +15,7 @@
 // foreground. Nothing here allocates, and nothing outside this file touches
 // the state.
 
-#include "console/posix/signals.hpp"
+#include "platform/posix/signals.hpp"
 
 #include <termios.h>
 #include <unistd.h>

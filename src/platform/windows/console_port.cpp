@@ -1,4 +1,4 @@
-#include "console/windows/windows_console.hpp"
+#include "platform/windows/console_port.hpp"
 
 #include <shellapi.h>
 
@@ -11,8 +11,8 @@
 #include "console/echo_steps.hpp"
 #include "console/input_decoding.hpp"
 #include "console/terminal_console.hpp"
-#include "console/windows/key_mode.hpp"
-#include "console/windows/key_records.hpp"
+#include "platform/windows/key_mode.hpp"
+#include "platform/windows/key_records.hpp"
 #include "platform/windows/text_conversion.hpp"
 
 namespace cuepick {

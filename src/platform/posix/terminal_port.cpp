@@ -1,4 +1,4 @@
-#include "console/posix/posix_console.hpp"
+#include "platform/posix/terminal_port.hpp"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -10,9 +10,9 @@
 #include <utility>
 
 #include "console/input_decoding.hpp"
-#include "console/posix/descriptors.hpp"
-#include "console/posix/signals.hpp"
 #include "console/terminal_console.hpp"
+#include "platform/posix/descriptors.hpp"
+#include "platform/posix/signals.hpp"
 
 namespace cuepick {
 namespace {

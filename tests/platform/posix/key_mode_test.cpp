@@ -1,4 +1,4 @@
-#include "console/posix/key_mode.hpp"
+#include "platform/posix/key_mode.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
