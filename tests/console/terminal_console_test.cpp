@@ -15,7 +15,7 @@ namespace {
 
 // What the fake terminal does while the console waits for a key.
 struct Happening {
-  enum class Kind { Typed, Resized, Continued, ContinuedOrphaned };
+  enum class Kind { Typed, Resized, Continued, ContinuedInTheBackground, ContinuedOrphaned };
   Kind kind;
   std::string text;  // Typed: the key's text
   int columns = 0;   // Resized: the new width
@@ -50,6 +50,9 @@ Happening resizedTo(int columns) {
   return {Happening::Kind::Resized, {}, columns};
 }
 const Happening kContinued{Happening::Kind::Continued, {}};
+// Continued in the background (bg): the wait for the foreground stops the
+// program until fg, which continues it once more.
+const Happening kContinuedInTheBackground{Happening::Kind::ContinuedInTheBackground, {}};
 // Continued in the background of an orphaned process group, whose
 // foreground can never be had.
 const Happening kContinuedOrphaned{Happening::Kind::ContinuedOrphaned, {}};
@@ -76,6 +79,7 @@ class FakeTerminal {
   std::string redirected;  // standard output when it is not the terminal
   std::string errors;
   RedrawRequest request = RedrawRequest::None;
+  bool inTheBackground = false;
   bool orphaned = false;
   int foregroundWaits = 0;
 };
@@ -116,6 +120,9 @@ class FakePort final : public TerminalPort {
   CellWidths* cellWidths() override { return nullptr; }
   bool awaitForeground() override {
     ++t_.foregroundWaits;
+    if (std::exchange(t_.inTheBackground, false)) {
+      t_.request = RedrawRequest::Continued;  // by fg
+    }
     return !t_.orphaned;
   }
   RedrawRequest takeRedrawRequest() override { return std::exchange(t_.request, {}); }
@@ -147,6 +154,13 @@ class FakePort final : public TerminalPort {
   // them; nothing once the keys are used up or a wait is given up.
   std::optional<std::string> nextTyped(const WaitInterrupted& interrupted) {
     while (!t_.happenings.empty()) {
+      // A request already made ends the wait at once.
+      if (t_.request != RedrawRequest::None) {
+        if (!interrupted()) {
+          return std::nullopt;
+        }
+        continue;
+      }
       const Happening next = t_.happenings.front();
       t_.happenings.pop_front();
       switch (next.kind) {
@@ -156,8 +170,11 @@ class FakePort final : public TerminalPort {
           t_.setup.columns = next.columns;
           t_.request = t_.request | RedrawRequest::Resized;
           break;
+        case Happening::Kind::ContinuedInTheBackground:
+          t_.inTheBackground = true;
+          [[fallthrough]];
         case Happening::Kind::ContinuedOrphaned:
-          t_.orphaned = true;
+          t_.orphaned = next.kind == Happening::Kind::ContinuedOrphaned;
           [[fallthrough]];
         case Happening::Kind::Continued:
           t_.request = RedrawRequest::Continued;
@@ -268,6 +285,13 @@ INSTANTIATE_TEST_SUITE_P(
                    kTerminal,
                    false,
                    {kContinued},
+                   kMenuShown,
+                   1},
+        // Drawn once, in the foreground, however many continues that took.
+        RedrawCase{"ContinuedInTheBackgroundDrawsOnceInTheForeground",
+                   kTerminal,
+                   false,
+                   {kContinuedInTheBackground},
                    kMenuShown,
                    1},
         RedrawCase{"ContinuedAtThePromptDrawsItWithTheEntry",
