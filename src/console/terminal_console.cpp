@@ -95,24 +95,7 @@ bool TerminalConsole::beforeWait(LineEditor* entry) {
 
 void TerminalConsole::drawAgain(RedrawRequest request, LineEditor* entry) {
   if (!movesCursor_) {
-    // What such a terminal shows cannot be drawn over. A resize leaves it
-    // as it is; after a continue, the screen starts again on a fresh row,
-    // below whatever the shell wrote meanwhile.
-    if (request != RedrawRequest::Continued) {
-      flushOutput();
-      return;
-    }
-    if (outputIsTerminal_) {
-      writeScreenAgain(false, std::string(kScreenSeparator));
-    } else {
-      flushOutput();
-      if (entry != nullptr) {
-        port_->echo(kScreenSeparator);
-      }
-    }
-    if (entry != nullptr) {
-      port_->echo(entry->echoOfEntry());
-    }
+    drawAgainBelow(request, entry);
     return;
   }
   // A resize is one of the reasons to draw again.
@@ -127,6 +110,27 @@ void TerminalConsole::drawAgain(RedrawRequest request, LineEditor* entry) {
     // With standard output elsewhere the screen was not blanked: the entry
     // is drawn again where it is, from its first row.
     port_->echo(outputIsTerminal_ ? entry->echoOfEntry() : entry->redrawInPlace());
+  }
+}
+
+void TerminalConsole::drawAgainBelow(RedrawRequest request, LineEditor* entry) {
+  // What a terminal that moves no cursor shows cannot be drawn over. A
+  // resize leaves it as it is; after a continue, the screen starts again on
+  // a fresh row, below whatever the shell wrote meanwhile.
+  if (request != RedrawRequest::Continued) {
+    flushOutput();
+    return;
+  }
+  if (outputIsTerminal_) {
+    writeScreenAgain(false, std::string(kScreenSeparator));
+  } else {
+    flushOutput();
+    if (entry != nullptr) {
+      port_->echo(kScreenSeparator);
+    }
+  }
+  if (entry != nullptr) {
+    port_->echo(entry->echoOfEntry());
   }
 }
 

@@ -44,6 +44,8 @@ class TerminalConsole final : public Console, private PromptTerminal {
   // the job is in the foreground. False when it can never be.
   bool beforeWait(LineEditor* entry);
   void drawAgain(RedrawRequest request, LineEditor* entry);
+  // The same on a terminal that moves no cursor.
+  void drawAgainBelow(RedrawRequest request, LineEditor* entry);
   // The recorded screen written again, after `before`.
   void writeScreenAgain(bool clearFirst, std::string before);
   // A line edited at the terminal, as the terminal's line discipline would
