@@ -279,12 +279,14 @@ void installSignalHandlers() {
   // waits, and one whose ignore is given back is then dropped.
   sigset_t before;
   sigprocmask(SIG_BLOCK, &handled, &before);
-  sigset_t installed;
-  sigemptyset(&installed);
+  // Each handled signal is let through even when whoever started the
+  // program held it off: a continue that never arrives would leave the
+  // terminal as the shell left it.
+  signalMasks.whileWaiting = before;
   // One call each: the handler set and the disposition it replaces told at
   // once. A signal the caller chose to ignore (nohup) gets its ignore back.
-  const auto install = [&handled, &installed](int signalNumber, void (*handler)(int), int flags,
-                                              bool keepIgnore) {
+  const auto install = [&handled](int signalNumber, void (*handler)(int), int flags,
+                                  bool keepIgnore) {
     struct sigaction action {};
     action.sa_handler = handler;
     action.sa_mask = handled;
@@ -297,7 +299,7 @@ void installSignalHandlers() {
       sigaction(signalNumber, &previous, nullptr);
       return;
     }
-    sigaddset(&installed, signalNumber);
+    sigdelset(&signalMasks.whileWaiting, signalNumber);
   };
   forEachEndingSignal([&install](int signalNumber) {
     install(signalNumber, restoreTerminalAndDie, SA_RESTART, true);
@@ -316,15 +318,7 @@ void installSignalHandlers() {
   // ending the process.
   static_cast<void>(signal(SIGXFSZ, SIG_IGN));
 
-  // Let through even when whoever started the program held them off: a
-  // continue that never arrives would leave the terminal as the shell left
-  // it. The redraw signals come in only during the waits for the terminal.
-  signalMasks.whileWaiting = before;
-  for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
-    if (sigismember(&installed, signalNumber) == 1) {
-      sigdelset(&signalMasks.whileWaiting, signalNumber);
-    }
-  }
+  // The redraw signals come in only during the waits for the terminal.
   signalMasks.outsideWaits = signalMasks.whileWaiting;
   sigaddset(&signalMasks.outsideWaits, SIGCONT);
   sigaddset(&signalMasks.outsideWaits, SIGWINCH);
