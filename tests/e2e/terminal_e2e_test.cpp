@@ -469,5 +469,53 @@ INSTANTIATE_TEST_SUITE_P(
                       ResizeCase{"at_the_prompt_sigwinch_ignored", true, {SIGWINCH}}),
     byCaseName);
 
+struct RedrawSignalCase {
+  const char* name;
+  int signalNumber;
+};
+
+class RedrawInPlaceE2e : public ::testing::TestWithParam<RedrawSignalCase> {};
+
+// With standard output elsewhere the terminal shows the entry alone: a
+// redraw draws it again where it stands, from its first row, rather than
+// after itself.
+TEST_P(RedrawInPlaceE2e, OutputElsewhereTheEntryIsDrawnAgainWhereItIs) {
+  const ScratchFolder folder;
+  const std::string rom = folder.create("rom.smc", romContents());
+  const std::string transcript = folder.path("transcript.txt");
+  PtySession session({.arguments = {rom}, .standardOutputFile = transcript});
+  const auto written = [&](std::string_view text, std::size_t times) {
+    return occurrences(readFile(transcript), text) >= times;
+  };
+
+  ASSERT_TRUE(session.waitUntil([&] { return written(kMenuLastLine, 1); }));
+  ASSERT_TRUE(session.waitForKeyMode());
+  session.type("c");
+  ASSERT_TRUE(session.waitUntil([&] { return written(kPromptLine, 1); }));
+  session.type("1f");
+  ASSERT_TRUE(session.waitUntil([&] { return session.screen().text() == "1f"; }));
+  for (int redraw = 0; redraw < 2; ++redraw) {
+    const std::size_t from = session.transcript().size();
+    session.sendSignal(GetParam().signalNumber);
+    ASSERT_TRUE(session.waitForOutput("1f", from)) << "redraw " << redraw;
+  }
+  EXPECT_EQ(session.screen().text(), "1f");
+
+  session.type("\r");
+  ASSERT_TRUE(session.waitUntil([&] { return written(kMenuLastLine, 2); }));
+  ASSERT_TRUE(session.waitForKeyMode());
+  session.type("z");
+  ASSERT_TRUE(session.waitUntil([&] { return written(kQuitText, 1); }));
+  ASSERT_TRUE(session.waitForKeyMode());
+  session.type("x");
+  EXPECT_TRUE(exitedWith(session.waitForExit(), 0));
+  EXPECT_TRUE(sameBytes(readFile(rom), withByte(romContents(), kSlotC, 0x1F)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, RedrawInPlaceE2e,
+                         ::testing::Values(RedrawSignalCase{"sigwinch", SIGWINCH},
+                                           RedrawSignalCase{"sigcont", SIGCONT}),
+                         byCaseName);
+
 }  // namespace
 }  // namespace cuepick::e2e
