@@ -2,7 +2,8 @@
 // letter, two hex digits and Enter, over and over) and reports, in one run:
 // the per-patch turnaround, the same patches done with one dd run each,
 // start-up against `true`, an empty against a 4 GiB sparse ROM image, the
-// system calls on the ROM image's descriptor and the peak resident memory.
+// system calls on the ROM image's descriptor, those of the dialogue (to the
+// first menu, per key, per patch) and the peak resident memory.
 //
 // The exact figures (system calls, memory) are checked against their targets
 // and a miss fails the run; with --short only those are measured, for CI. The
@@ -515,6 +516,76 @@ RomCalls romCallsFromTrace(const std::string& trace, const std::string& rom) {
   return calls;
 }
 
+// The system calls of the dialogue on its terminal, counted in a trace of a
+// session that patched `patches` times.
+struct DialogueCalls {
+  std::size_t toFirstMenu = 0;  // from the exec to the first menu's write, both counted
+  std::size_t promptKeys = 0;   // keys after an entry's first, each from the read before it
+  std::size_t promptKeyCalls = 0;
+  std::size_t patches = 0;  // patches followed by another, each from its letter's read on
+  std::size_t patchCalls = 0;
+};
+
+DialogueCalls dialogueCallsFromTrace(const std::string& trace) {
+  std::istringstream lines(trace);
+  std::string line;
+  const std::regex anyCall("^(?:\\d+ +)?\\w+\\(");
+  const std::regex ttyOpen("openat\\([^,]+, \"/dev/tty\", [^)]*\\) = (\\d+)");
+  DialogueCalls calls;
+  std::optional<std::string> tty;
+  std::optional<std::regex> keyRead;
+  bool menuShown = false;
+  // Within a patch: the keys read since its letter, and where it started.
+  std::size_t keysRead = 0;
+  std::size_t patchStart = 0;
+  std::size_t entryStart = 0;
+  std::size_t count = 0;
+  while (std::getline(lines, line)) {
+    if (!std::regex_search(line, anyCall)) {
+      continue;
+    }
+    ++count;
+    std::smatch match;
+    if (!tty && std::regex_search(line, match, ttyOpen)) {
+      tty = match[1];
+      keyRead.emplace("^(?:\\d+ +)?read\\(" + *tty + ", \"[^\"]*\", 1\\) += 1");
+    }
+    if (!menuShown) {
+      if (line.find("write(1, \"Choose what") != std::string::npos) {
+        menuShown = true;
+        calls.toFirstMenu = count;
+      }
+      continue;
+    }
+    if (!keyRead || !std::regex_search(line, *keyRead)) {
+      continue;
+    }
+    // Each patch reads its letter, two digits and Enter.
+    switch (keysRead++ % 4) {
+      case 0:
+        if (keysRead > 1) {
+          ++calls.patches;
+          calls.patchCalls += count - patchStart;
+        }
+        patchStart = count;
+        break;
+      case 1:
+        entryStart = count;
+        break;
+      case 3:
+        calls.promptKeys += 2;
+        calls.promptKeyCalls += count - entryStart;
+        break;
+      default:
+        break;
+    }
+  }
+  if (!menuShown) {
+    fail("strace shows no menu written");
+  }
+  return calls;
+}
+
 std::optional<std::string> findProgram(const std::string& name,
                                        std::initializer_list<const char*> places) {
   for (const char* place : places) {
@@ -771,8 +842,13 @@ Row romSizeRow(const Bench& bench) {
           "<= 1.05", ratio <= 1.05};
 }
 
+struct TracedCalls {
+  RomCalls rom;
+  DialogueCalls dialogue;
+};
+
 // The system calls of a session under strace; nothing without strace.
-std::optional<RomCalls> tracedCalls(const Bench& bench) {
+std::optional<TracedCalls> tracedCalls(const Bench& bench) {
   const auto strace = findProgram("strace", {"/usr/bin/strace", "/bin/strace"});
   if (!strace) {
     return std::nullopt;
@@ -780,7 +856,32 @@ std::optional<RomCalls> tracedCalls(const Bench& bench) {
   const std::string trace = (bench.scratch / "trace").string();
   runSession({*strace, "-f", "-qq", "-o", trace, bench.options.cuepick, bench.rom}, bench.rom,
              bench.options.patches);
-  return romCallsFromTrace(readFile(trace), bench.rom);
+  const std::string text = readFile(trace);
+  return TracedCalls{romCallsFromTrace(text, bench.rom), dialogueCallsFromTrace(text)};
+}
+
+// The dialogue's own calls: its start, each key at the prompt (the wait,
+// the read, the echo) and each patch (the menu letter to the next one).
+std::vector<Row> dialogueCallRows(const std::optional<TracedCalls>& calls) {
+  Row start{"system calls from exec to the first menu", "strace is not installed", "<= 110", false,
+            true};
+  Row key{"system calls per key at the prompt", "strace is not installed", "3", false, true};
+  Row patch{"system calls per patch on the terminal", "strace is not installed", "16", false, true};
+  if (calls) {
+    const DialogueCalls& d = calls->dialogue;
+    start.figure = std::to_string(d.toFirstMenu);
+    start.met = d.toFirstMenu <= 110;
+    const auto per = [](std::size_t total, std::size_t n) {
+      return n == 0 ? std::string("none counted")
+                    : fixed(static_cast<double>(total) / static_cast<double>(n), 2);
+    };
+    key.figure =
+        per(d.promptKeyCalls, d.promptKeys) + " (" + std::to_string(d.promptKeys) + " keys)";
+    key.met = d.promptKeys > 0 && d.promptKeyCalls == 3 * d.promptKeys;
+    patch.figure = per(d.patchCalls, d.patches) + " (" + std::to_string(d.patches) + " patches)";
+    patch.met = d.patches > 0 && d.patchCalls == 16 * d.patches;
+  }
+  return {start, key, patch};
 }
 
 Row romCallsRow(const std::optional<RomCalls>& calls, std::size_t patches) {
@@ -889,9 +990,14 @@ int run(const Options& options) {
     rows.push_back(startWithoutTerminalRow(bench));
     rows.push_back(romSizeRow(bench));
   }
-  const std::optional<RomCalls> calls = tracedCalls(bench);
-  rows.push_back(romCallsRow(calls, options.patches));
-  rows.push_back(allCallsRow(calls, options.patches));
+  const std::optional<TracedCalls> calls = tracedCalls(bench);
+  const std::optional<RomCalls> romCalls =
+      calls ? std::optional<RomCalls>(calls->rom) : std::nullopt;
+  rows.push_back(romCallsRow(romCalls, options.patches));
+  rows.push_back(allCallsRow(romCalls, options.patches));
+  for (Row& row : dialogueCallRows(calls)) {
+    rows.push_back(std::move(row));
+  }
   rows.push_back(memoryRow(bench));
   printTable(rows);
 

@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool consoleEnded = false;
   std::size_t next = 0;
   cuepick::TokenReader::Fill fill =
-      cuepick::consoleLineFill([&lines, &next, &consoleEnded]() -> std::string {
+      cuepick::consoleLineFill([&lines, &next, &consoleEnded](std::string_view) -> std::string {
         consoleEnded = next == lines.size();
         return consoleEnded ? std::string() : lines[next++];
       });
@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<unsigned char> buffer(bufferLimit);
   for (std::size_t call = 0;; ++call) {
     const std::size_t bufferSize = 1 + (bufferSeed >> (call % 48)) % bufferLimit;
-    const std::size_t got = fill(std::span(buffer).first(bufferSize));
+    const std::size_t got = fill(std::span(buffer).first(bufferSize), {});
     require(got <= bufferSize);
     if (got == 0) {
       if (consoleEnded) {

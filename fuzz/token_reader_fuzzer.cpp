@@ -106,7 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fills.emplace_front(mark.begin(), mark.begin() + static_cast<std::ptrdiff_t>(markSplit));
   }
 
-  cuepick::TokenReader::Fill stream = [&fills](std::span<unsigned char> buffer) -> std::size_t {
+  cuepick::TokenReader::Fill stream = [&fills](std::span<unsigned char> buffer,
+                                               std::string_view /*pendingToken*/) -> std::size_t {
     if (fills.empty()) {
       return 0;
     }

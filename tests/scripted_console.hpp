@@ -18,8 +18,9 @@ namespace cuepick::testing {
 
 // Standard input as a string, handed out `chunk` bytes at a time.
 inline TokenReader::Fill fillFromString(std::string input, std::size_t chunk = 4096) {
-  return [input = std::move(input), chunk,
-          next = std::size_t{0}](std::span<unsigned char> buffer) mutable -> std::size_t {
+  return [input = std::move(input), chunk, next = std::size_t{0}](
+             std::span<unsigned char> buffer,
+             std::string_view /*pendingToken*/) mutable -> std::size_t {
     std::size_t stored = 0;
     while (stored < buffer.size() && stored < chunk && next < input.size()) {
       buffer[stored++] = static_cast<unsigned char>(input[next++]);

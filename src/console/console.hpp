@@ -1,8 +1,9 @@
 #pragma once
 
 // The seam between the patcher and the platform: everything the menu and the
-// patch step need from a console. Each platform implements it in a folder of
-// its own here (posix/, windows/); CMake picks the folder's files.
+// patch step need from a console. TerminalConsole implements it over each
+// platform's port of system calls (src/platform/); CMake picks the port's
+// files.
 
 #include <memory>
 #include <optional>

@@ -14,9 +14,9 @@ class EditedLineFill {
  public:
   explicit EditedLineFill(LineRead read) : read_(std::move(read)) {}
 
-  std::size_t operator()(std::span<unsigned char> buffer) {
+  std::size_t operator()(std::span<unsigned char> buffer, std::string_view pendingToken) {
     if (bytes_.empty()) {
-      const std::string line = read_();
+      const std::string line = read_(pendingToken);
       if (line.empty()) {
         return 0;
       }
@@ -38,8 +38,8 @@ TokenReader::Fill editedLineFill(LineRead read) {
 }
 
 TokenReader::Fill consoleLineFill(LineRead read) {
-  return editedLineFill([read = std::move(read)] {
-    std::string line = read();
+  return editedLineFill([read = std::move(read)](std::string_view pendingToken) {
+    std::string line = read(pendingToken);
     return !line.empty() && line.front() == kEndOfInputKey ? std::string() : line;
   });
 }

@@ -6,14 +6,16 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "token_reader.hpp"
 
 namespace cuepick {
 
 // Edits the next line: the line as released, in UTF-8; empty at the end of
-// input or once nothing can be read.
-using LineRead = std::function<std::string()>;
+// input or once nothing can be read. `pendingToken` is the token reader's
+// (see TokenReader::Fill): the start of the entry this line goes on with.
+using LineRead = std::function<std::string(std::string_view pendingToken)>;
 
 // The edited lines as one stream; an empty line is an end of the input, and
 // the lines after it are read on.

@@ -1,6 +1,7 @@
 #include "echo_steps.hpp"
 
 #include <limits>
+#include <optional>
 
 namespace cuepick {
 namespace {
@@ -14,6 +15,52 @@ constexpr bool isDigit(char c) {
 // A CSI sequence's final byte ends it (0x40 to 0x7E).
 constexpr bool isFinal(char c) {
   return c >= 0x40 && c <= 0x7E;
+}
+
+// The control sequence whose parameters start at `at`, after ESC [: the
+// step it makes, if any, and where it ends.
+struct ControlSequence {
+  std::optional<EchoStep> step;
+  std::size_t end = 0;
+};
+
+ControlSequence controlSequence(std::string_view echo, std::size_t at) {
+  int count = 0;
+  bool hasCount = false;
+  bool plain = true;  // parameters of digits only
+  while (at < echo.size() && !isFinal(echo[at])) {
+    if (isDigit(echo[at]) && count < std::numeric_limits<int>::max() / 10) {
+      count = count * 10 + (echo[at] - '0');
+      hasCount = true;
+    } else {
+      plain = false;
+    }
+    ++at;
+  }
+  if (at == echo.size()) {
+    return {std::nullopt, at};
+  }
+  const char final = echo[at++];
+  const int moves = hasCount ? count : 1;
+  if (!plain) {
+    return {std::nullopt, at};
+  }
+  switch (final) {
+    case 'A':
+      return {EchoStep{EchoStep::Kind::CursorUp, {}, moves}, at};
+    case 'B':
+      return {EchoStep{EchoStep::Kind::CursorDown, {}, moves}, at};
+    case 'C':
+      return {EchoStep{EchoStep::Kind::CursorRight, {}, moves}, at};
+    case 'J':
+      if (count == 0) {
+        return {EchoStep{EchoStep::Kind::EraseBelow, {}, 0}, at};
+      }
+      break;
+    default:
+      break;
+  }
+  return {std::nullopt, at};
 }
 
 }  // namespace
@@ -35,32 +82,11 @@ std::vector<EchoStep> echoSteps(std::string_view echo) {
     endText(at);
     std::size_t next = at + 1;
     if (next < echo.size() && echo[next] == '[') {
-      ++next;
-      int count = 0;
-      bool hasCount = false;
-      bool plain = true;  // parameters of digits only
-      while (next < echo.size() && !isFinal(echo[next])) {
-        if (isDigit(echo[next]) && count < std::numeric_limits<int>::max() / 10) {
-          count = count * 10 + (echo[next] - '0');
-          hasCount = true;
-        } else {
-          plain = false;
-        }
-        ++next;
+      const ControlSequence sequence = controlSequence(echo, next + 1);
+      if (sequence.step) {
+        steps.push_back(*sequence.step);
       }
-      if (next < echo.size()) {
-        const char final = echo[next++];
-        const int moves = hasCount ? count : 1;
-        if (plain && final == 'A') {
-          steps.push_back({EchoStep::Kind::CursorUp, {}, moves});
-        } else if (plain && final == 'B') {
-          steps.push_back({EchoStep::Kind::CursorDown, {}, moves});
-        } else if (plain && final == 'C') {
-          steps.push_back({EchoStep::Kind::CursorRight, {}, moves});
-        } else if (plain && count == 0 && final == 'J') {
-          steps.push_back({EchoStep::Kind::EraseBelow, {}, 0});
-        }
-      }
+      next = sequence.end;
     } else if (next < echo.size()) {
       ++next;  // a two-byte escape
     }

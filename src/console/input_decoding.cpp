@@ -47,7 +47,8 @@ class MarkDecodingFill {
   explicit MarkDecodingFill(TokenReader::Fill source)
       : source_(std::move(source)), raw_(kRawSize) {}
 
-  std::size_t operator()(std::span<unsigned char> buffer) {
+  // The pending token is the decoded one, handed on as it is.
+  std::size_t operator()(std::span<unsigned char> buffer, std::string_view pendingToken) {
     for (;;) {
       if (!decoded_.empty()) {
         return decoded_.handOut(buffer);
@@ -56,10 +57,10 @@ class MarkDecodingFill {
         return 0;
       }
       if (encoding_ == Encoding::Bytes) {
-        return std::min(source_(buffer), buffer.size());
+        return std::min(source_(buffer, pendingToken), buffer.size());
       }
 
-      const std::size_t got = std::min(source_(raw_), raw_.size());
+      const std::size_t got = std::min(source_(raw_, pendingToken), raw_.size());
       if (got == 0) {
         endOfSource();
         if (decoded_.empty()) {
@@ -193,19 +194,21 @@ TokenReader::Fill decodingByteOrderMark(TokenReader::Fill source) {
 }
 
 TokenReader::Fill endingAtEndOfFileCharacter(TokenReader::Fill source) {
-  return [source = std::move(source),
-          ended = false](std::span<unsigned char> buffer) mutable -> std::size_t {
-    if (ended) {
-      return 0;
-    }
-    const auto got = static_cast<std::ptrdiff_t>(std::min(source(buffer), buffer.size()));
-    const auto end = std::find(buffer.begin(), buffer.begin() + got, kEndOfFileCharacter);
-    if (end == buffer.begin() + got) {
-      return static_cast<std::size_t>(got);
-    }
-    ended = true;
-    return static_cast<std::size_t>(end - buffer.begin());
-  };
+  return
+      [source = std::move(source), ended = false](
+          std::span<unsigned char> buffer, std::string_view pendingToken) mutable -> std::size_t {
+        if (ended) {
+          return 0;
+        }
+        const auto got =
+            static_cast<std::ptrdiff_t>(std::min(source(buffer, pendingToken), buffer.size()));
+        const auto end = std::find(buffer.begin(), buffer.begin() + got, kEndOfFileCharacter);
+        if (end == buffer.begin() + got) {
+          return static_cast<std::size_t>(got);
+        }
+        ended = true;
+        return static_cast<std::size_t>(end - buffer.begin());
+      };
 }
 
 }  // namespace cuepick

@@ -6,8 +6,16 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cuepick {
+
+// Output for the screen: blanked first when `clearFirst`, then the text.
+struct ScreenPiece {
+  bool clearFirst = false;
+  std::string text;
+  friend bool operator==(const ScreenPiece&, const ScreenPiece&) = default;
+};
 
 class ScreenOutput {
  public:
@@ -16,29 +24,41 @@ class ScreenOutput {
   explicit ScreenOutput(bool recordsScreen) : recordsScreen_(recordsScreen) {}
 
   void add(std::string_view text) {
-    pending_ += text;
+    addPending(text);
     if (recordsScreen_) {
       screen_ += text;
     }
   }
-  // The screen is cleared, by `clearing` written with the rest or by the
-  // caller once what is held has been written.
-  void clear(std::string_view clearing = {}) {
-    pending_ += clearing;
+  // The screen is blanked before what follows.
+  void clear() {
+    pending_.push_back({true, {}});
+    screen_.clear();
+  }
+  // A new screen starts below the last one, after `separator`, on a
+  // terminal that cannot blank its screen.
+  void separate(std::string_view separator) {
+    addPending(separator);
     screen_.clear();
   }
   bool hasPending() const { return !pending_.empty(); }
-  // What is held, handed over once.
-  std::string takePending() {
-    std::string taken;
+  // What is held, in order, handed over once.
+  std::vector<ScreenPiece> takePending() {
+    std::vector<ScreenPiece> taken;
     taken.swap(pending_);
     return taken;
   }
   const std::string& screen() const { return screen_; }
 
  private:
+  void addPending(std::string_view text) {
+    if (pending_.empty()) {
+      pending_.emplace_back();
+    }
+    pending_.back().text += text;
+  }
+
   bool recordsScreen_;
-  std::string pending_;
+  std::vector<ScreenPiece> pending_;
   std::string screen_;
 };
 

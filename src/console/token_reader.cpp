@@ -9,14 +9,15 @@ TokenReader::TokenReader(Fill fill, std::size_t bufferSize)
 
 std::optional<unsigned char> TokenReader::peek() {
   if (next_ == end_) {
+    // Copied out: the fill overwrites the buffer it lies in.
+    std::string pendingToken;
     if (tokenStart_) {
-      pendingToken_.assign(buffer_.begin() + static_cast<std::ptrdiff_t>(*tokenStart_),
-                           buffer_.begin() + static_cast<std::ptrdiff_t>(end_));
+      pendingToken.assign(buffer_.begin() + static_cast<std::ptrdiff_t>(*tokenStart_),
+                          buffer_.begin() + static_cast<std::ptrdiff_t>(end_));
       tokenStart_ = 0;
     }
     next_ = 0;
-    end_ = fill_(buffer_);
-    pendingToken_.clear();
+    end_ = fill_(buffer_, pendingToken);
     if (end_ > buffer_.size()) {
       end_ = buffer_.size();
     }

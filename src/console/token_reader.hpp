@@ -22,9 +22,13 @@ constexpr bool isTokenSpace(unsigned char byte) {
 // it included, stays buffered for the next call.
 class TokenReader {
  public:
-  // Fills the span with the next bytes of the stream and returns how many it
-  // stored; 0 at the end of the stream or on an error.
-  using Fill = std::function<std::size_t(std::span<unsigned char>)>;
+  // Fills `buffer` with the next bytes of the stream and returns how many it
+  // stored; 0 at the end of the stream or on an error. `pendingToken` is the
+  // token that runs up to the end of what the stream gave so far, as far as
+  // the last fill gave it (empty between tokens): a terminal's prompt shows
+  // it before what is typed next.
+  using Fill =
+      std::function<std::size_t(std::span<unsigned char> buffer, std::string_view pendingToken)>;
 
   explicit TokenReader(Fill fill, std::size_t bufferSize = 4096);
 
@@ -32,11 +36,6 @@ class TokenReader {
   // A later call asks the stream again, so a terminal can go on after an
   // end-of-file key.
   std::optional<TokenStart> readToken();
-
-  // While a token runs up to the end of what the stream gave so far and the
-  // reader asks it for more: the token's bytes from the last fill, which a
-  // terminal's prompt shows before what is typed next. Empty otherwise.
-  std::string_view pendingToken() const { return pendingToken_; }
 
  private:
   std::optional<unsigned char> peek();
@@ -47,7 +46,6 @@ class TokenReader {
   std::size_t end_ = 0;
   // Where the token being read starts in `buffer_`, while one is.
   std::optional<std::size_t> tokenStart_;
-  std::string pendingToken_;
 };
 
 }  // namespace cuepick

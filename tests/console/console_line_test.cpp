@@ -10,7 +10,8 @@ namespace {
 
 // A console whose lines are `lines`, then none.
 LineRead linesOf(std::vector<std::string> lines) {
-  return [lines = std::move(lines), next = std::size_t{0}]() mutable -> std::string {
+  return [lines = std::move(lines),
+          next = std::size_t{0}](std::string_view /*pendingToken*/) mutable -> std::string {
     return next < lines.size() ? lines[next++] : std::string();
   };
 }
@@ -21,7 +22,7 @@ std::vector<std::string> bytesBetweenEnds(TokenReader::Fill fill, std::size_t bu
   std::vector<unsigned char> buffer(bufferSize);
   std::vector<std::string> pieces(1);
   for (int emptyPieces = 0; emptyPieces < 2;) {
-    const std::size_t got = fill(buffer);
+    const std::size_t got = fill(buffer, {});
     if (got == 0) {
       emptyPieces = pieces.back().empty() ? emptyPieces + 1 : 0;
       pieces.emplace_back();

@@ -21,7 +21,7 @@ std::string decodedUpToTheEnd(TokenReader::Fill fill, std::size_t bufferSize) {
   std::vector<unsigned char> buffer(bufferSize);
   std::string decoded;
   for (;;) {
-    const std::size_t got = fill(buffer);
+    const std::size_t got = fill(buffer, {});
     EXPECT_LE(got, buffer.size());
     if (got == 0) {
       return decoded;
@@ -167,7 +167,8 @@ TEST(DecodingByteOrderMark, HandsOnTheTextAfterAMarkAsUtf8AndAllElseUnchanged) {
 // A stream that hands out one chunk per read, an empty chunk being an end of
 // input, as a terminal hands out lines and end-of-file keys.
 TokenReader::Fill fillFromChunks(std::vector<std::string> chunks, std::size_t& reads) {
-  return [chunks = std::move(chunks), &reads](std::span<unsigned char> buffer) -> std::size_t {
+  return [chunks = std::move(chunks), &reads](std::span<unsigned char> buffer,
+                                              std::string_view /*pendingToken*/) -> std::size_t {
     if (reads >= chunks.size()) {
       ++reads;
       return 0;
@@ -260,7 +261,7 @@ TEST(EndingAtEndOfFileCharacter, NothingFromTheFirstCtrlZOnIsRead) {
         EXPECT_EQ(decodedUpToTheEnd(std::ref(fill), bufferSize), c.read)
             << c.what << ", reads of " << chunk << ", buffer of " << bufferSize;
         std::vector<unsigned char> buffer(bufferSize);
-        EXPECT_EQ(fill(buffer), 0U) << c.what << ": read after the end";
+        EXPECT_EQ(fill(buffer, {}), 0U) << c.what << ": read after the end";
       }
     }
   }

@@ -27,7 +27,8 @@ std::string describe(const std::optional<TokenStart>& entry) {
 // A stream that hands out one chunk per fill, as a terminal hands out lines,
 // and counts the fills.
 TokenReader::Fill fillFromChunks(std::vector<std::string> chunks, std::size_t& fills) {
-  return [chunks = std::move(chunks), &fills](std::span<unsigned char> buffer) -> std::size_t {
+  return [chunks = std::move(chunks), &fills](std::span<unsigned char> buffer,
+                                              std::string_view /*pendingToken*/) -> std::size_t {
     if (fills == chunks.size()) {
       return 0;
     }
@@ -115,20 +116,17 @@ TEST(TokenReader, TokenAtTheEndOfInputWithoutWhiteSpace) {
 // What each fill is asked with: the token the stream left unfinished.
 TEST(TokenReader, TellsTheFillTheTokenItLeftUnfinished) {
   std::vector<std::string> seen;
-  TokenReader* reader = nullptr;
   std::size_t fills = 0;
   auto chunks = fillFromChunks({"1a 2", "f", "3 \n", "4"}, fills);
-  TokenReader tokens([&](std::span<unsigned char> buffer) {
-    seen.emplace_back(reader->pendingToken());
-    return chunks(buffer);
+  TokenReader tokens([&](std::span<unsigned char> buffer, std::string_view pendingToken) {
+    seen.emplace_back(pendingToken);
+    return chunks(buffer, pendingToken);
   });
-  reader = &tokens;
   EXPECT_EQ(describe(tokens.readToken()), "1a");
   EXPECT_EQ(describe(tokens.readToken()), "2f");
   EXPECT_EQ(describe(tokens.readToken()), "4");
   // Nothing between tokens: the first fill, and the one after `3 \n`.
   EXPECT_EQ(seen, (std::vector<std::string>{"", "2", "f", "", "4"}));
-  EXPECT_EQ(tokens.pendingToken(), "");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // background, continued there, stopped by any stop signal, and started with
 // signals held off, under a job-control shell that takes commands.
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <optional>
 #include <string>
@@ -227,6 +229,51 @@ INSTANTIATE_TEST_SUITE_P(
         BackgroundContinueCase{"sigstop_at_the_menu_then_sigcont", false, Stop::Sigstop,
                                Resume::SigcontFromOutside}),
     byCaseName);
+
+struct OrphanedStartCase {
+  const char* name;
+  const char* arguments;  // the program's, in the shell's words
+
+  friend std::ostream& operator<<(std::ostream& out, const OrphanedStartCase& c) {
+    return out << c.name;
+  }
+};
+
+class OrphanedBackgroundE2e : public E2eCaseTest<OrphanedStartCase> {};
+
+// Started in the background of a subshell that has ended, as
+// `( cuepick rom.smc & )` does it: its process group is orphaned, no job
+// control can bring it to the foreground, and the system drops the stop
+// that would wait for it. It draws nothing, whatever screen it was to show,
+// and ends with status 1 and its message on standard error.
+TEST_P(OrphanedBackgroundE2e, DrawsNothingAndEndsWithStatus1) {
+  PtySession& session = start({.launch = Launch::InCommandShell});
+  const std::string go = folder().path("go");
+  const std::string status = folder().path("status");
+  const std::string error = folder().path("error");
+  ASSERT_EQ(mkfifo(go.c_str(), 0600), 0);
+
+  std::size_t from = session.transcript().size();
+  // The program starts once the subshell that started it has ended and the
+  // shell has the terminal back.
+  typeCommand(session, "( (read line < " + go + "; \"$0\" " + GetParam().arguments + " 2>" + error +
+                           "; echo $? > " + status + ") & ); echo > " + go);
+  ASSERT_EQ(commandEnded(session, from), 0) << session.screen().text();
+  from = session.transcript().size();
+  ASSERT_TRUE(session.waitUntil([&] { return readFile(status).ends_with("\n"); }))
+      << session.screen().text();
+  EXPECT_EQ(readFile(status), "1\n");
+  EXPECT_EQ(readFile(error), "cuepick: no key can be read from the terminal.\n");
+  session.pump();
+  EXPECT_EQ(session.transcript().substr(from), "") << "written from the orphaned background";
+  EXPECT_TRUE(terminalUntouched(session));
+  EXPECT_TRUE(romHolds());
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, OrphanedBackgroundE2e,
+                         ::testing::Values(OrphanedStartCase{"at_the_menu", "\"$@\""},
+                                           OrphanedStartCase{"at_the_usage_text", ""}),
+                         byCaseName);
 
 // Every signal cuepick acts on, held off by the parent (bash hands its mask
 // on to its jobs).

@@ -419,6 +419,9 @@ TEST(TerminalSettingsE2e, TypedBytesLikeAByteOrderMarkAreTheEntry) {
 struct ResizeCase {
   const char* name;
   bool atThePrompt;  // with "1" typed, or at the menu
+  // The parent left SIGWINCH ignored, as `trap '' WINCH` does: that hides
+  // no resize.
+  std::vector<int> ignoredSignals = {};
 };
 
 class ResizeE2e : public E2eCaseTest<ResizeCase> {};
@@ -426,7 +429,7 @@ class ResizeE2e : public E2eCaseTest<ResizeCase> {};
 // The screen model keeps what a row shows up to the new width, as xterm does:
 // without a new drawing the menu would stay cut after widening.
 TEST_P(ResizeE2e, NarrowedAndWidenedAgainTheScreenIsDrawnWhole) {
-  ASSERT_TRUE(startAtTheMenu());
+  ASSERT_TRUE(startAtTheMenu({.ignoredSignals = GetParam().ignoredSignals}));
   PtySession& session = cuepick();
   const std::string prompt = "\n" + std::string(kPromptLine) + "\n";
   const std::string_view lastLine = GetParam().atThePrompt ? kPromptLine : kMenuLastLine;
@@ -459,9 +462,59 @@ TEST_P(ResizeE2e, NarrowedAndWidenedAgainTheScreenIsDrawnWhole) {
   ASSERT_TRUE(quitWithZ(session));
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, ResizeE2e,
-                         ::testing::Values(ResizeCase{"at_the_menu", false},
-                                           ResizeCase{"at_the_prompt", true}),
+INSTANTIATE_TEST_SUITE_P(
+    Screens, ResizeE2e,
+    ::testing::Values(ResizeCase{"at_the_menu", false}, ResizeCase{"at_the_prompt", true},
+                      ResizeCase{"at_the_menu_sigwinch_ignored", false, {SIGWINCH}},
+                      ResizeCase{"at_the_prompt_sigwinch_ignored", true, {SIGWINCH}}),
+    byCaseName);
+
+struct RedrawSignalCase {
+  const char* name;
+  int signalNumber;
+};
+
+class RedrawInPlaceE2e : public ::testing::TestWithParam<RedrawSignalCase> {};
+
+// With standard output elsewhere the terminal shows the entry alone: a
+// redraw draws it again where it stands, from its first row, rather than
+// after itself.
+TEST_P(RedrawInPlaceE2e, OutputElsewhereTheEntryIsDrawnAgainWhereItIs) {
+  const ScratchFolder folder;
+  const std::string rom = folder.create("rom.smc", romContents());
+  const std::string transcript = folder.path("transcript.txt");
+  PtySession session({.arguments = {rom}, .standardOutputFile = transcript});
+  const auto written = [&](std::string_view text, std::size_t times) {
+    return occurrences(readFile(transcript), text) >= times;
+  };
+
+  ASSERT_TRUE(session.waitUntil([&] { return written(kMenuLastLine, 1); }));
+  ASSERT_TRUE(session.waitForKeyMode());
+  session.type("c");
+  ASSERT_TRUE(session.waitUntil([&] { return written(kPromptLine, 1); }));
+  session.type("1f");
+  ASSERT_TRUE(session.waitUntil([&] { return session.screen().text() == "1f"; }));
+  for (int redraw = 0; redraw < 2; ++redraw) {
+    const std::size_t from = session.transcript().size();
+    session.sendSignal(GetParam().signalNumber);
+    ASSERT_TRUE(session.waitForOutput("1f", from)) << "redraw " << redraw;
+  }
+  EXPECT_EQ(session.screen().text(), "1f");
+
+  session.type("\r");
+  ASSERT_TRUE(session.waitUntil([&] { return written(kMenuLastLine, 2); }));
+  ASSERT_TRUE(session.waitForKeyMode());
+  session.type("z");
+  ASSERT_TRUE(session.waitUntil([&] { return written(kQuitText, 1); }));
+  ASSERT_TRUE(session.waitForKeyMode());
+  session.type("x");
+  EXPECT_TRUE(exitedWith(session.waitForExit(), 0));
+  EXPECT_TRUE(sameBytes(readFile(rom), withByte(romContents(), kSlotC, 0x1F)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, RedrawInPlaceE2e,
+                         ::testing::Values(RedrawSignalCase{"sigwinch", SIGWINCH},
+                                           RedrawSignalCase{"sigcont", SIGCONT}),
                          byCaseName);
 
 }  // namespace

@@ -8,35 +8,27 @@
 #include <csignal>
 
 #include "console/prompt.hpp"
+#include "console/terminal_port.hpp"
 
 namespace cuepick {
-
-// Holds the signals off for as long as it lives.
-class BlockedSignals {
- public:
-  explicit BlockedSignals(const sigset_t& signals) { sigprocmask(SIG_BLOCK, &signals, &previous_); }
-  BlockedSignals(const BlockedSignals&) = delete;
-  BlockedSignals& operator=(const BlockedSignals&) = delete;
-  ~BlockedSignals() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-
-  // The signal mask from before, with them let through again.
-  const sigset_t& previous() const { return previous_; }
-
- private:
-  sigset_t previous_{};
-};
 
 // Installs the handlers: every signal that would end the process gives the
 // terminal its own settings back first, a stop (SIGTSTP, SIGTTIN, SIGTTOU)
 // gives them back for as long as it lasts, a continue takes key mode up
 // again in the foreground, and a continue or a change of the terminal's size
-// has the screen drawn again. A signal the caller chose to ignore stays
-// ignored; one it held off is let through. SIGXFSZ is ignored, so that a
-// write past the file size limit fails instead of ending the process.
+// asks for the screen to be drawn again. A signal the caller chose to ignore
+// stays ignored, except SIGWINCH: its ignore would only hide resizes. A
+// signal it held off is let through. SIGXFSZ is ignored, so that a write
+// past the file size limit fails instead of ending the process.
+//
+// The signals that ask for a redraw (SIGCONT, SIGWINCH) are held off from
+// then on, except during the waits for the terminal (maskWhileWaiting()), so
+// that no request can come between a look for one and the wait.
 void installSignalHandlers();
 
-// The signals after which the screen may have to be drawn again.
-sigset_t screenSignals();
+// The signal mask for a wait on the terminal: the one outside it, with the
+// signals that ask for a redraw let in. Nothing before installSignalHandlers().
+const sigset_t* maskWhileWaiting();
 
 // Key mode as the handlers see it: about to be set on `fd` (to be restored
 // to `own` should a signal come meanwhile), set or refused, and ended.
@@ -50,11 +42,12 @@ void keyModeEnded();
 // orphaned process group).
 bool awaitForeground(int fd);
 
-// The process was continued, or the terminal's size changed, since the last
-// takeDrawAgain(): the screen is to be drawn again. The look alone leaves
-// that for the next.
-bool drawAgainSinceLastLook();
-bool takeDrawAgain();
+// What asked for the screen to be drawn again since the last take: a
+// continue, a change of the terminal's size, or nothing. The look alone
+// (redrawRequested) leaves it for the take. Both are made with the
+// requesting signals held off, as they are outside the waits.
+bool redrawRequested();
+RedrawRequest takeRedrawRequest();
 
 // Sends the signal to the whole foreground job, as the terminal sends it.
 // An interrupt or quit ends the program here; a suspend returns once the

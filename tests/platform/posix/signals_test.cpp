@@ -1,11 +1,13 @@
-#include "console/posix/signals.hpp"
+#include "platform/posix/signals.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
+#include <sys/select.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -56,6 +58,68 @@ INSTANTIATE_TEST_SUITE_P(
                       SuspendCase{"IgnoredEvenAfterAnUnrelatedContinue", true, true,
                                   RaiseOutcome::Ignored}),
     [](const ::testing::TestParamInfo<SuspendCase>& info) { return std::string(info.param.name); });
+
+// In a child, so that the test process keeps its own dispositions and mask.
+template <typename Case>
+void inChild(Case&& runCase) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    _exit(runCase());
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A request made outside a wait waits, held off, for the next wait, which
+// it ends at once: none is lost between a look and the wait.
+TEST(RedrawRequest, MadeOutsideAWaitEndsTheNextWaitAtOnce) {
+  struct Case {
+    int signalNumber;
+    RedrawRequest request;
+  };
+  for (const Case c :
+       {Case{SIGWINCH, RedrawRequest::Resized}, Case{SIGCONT, RedrawRequest::Continued}}) {
+    inChild([c] {
+      installSignalHandlers();
+      static_cast<void>(raise(c.signalNumber));
+      if (redrawRequested() || takeRedrawRequest() != RedrawRequest::None) {
+        return 1;
+      }
+      const timespec never{60, 0};
+      errno = 0;
+      if (pselect(0, nullptr, nullptr, nullptr, &never, maskWhileWaiting()) != -1 ||
+          errno != EINTR) {
+        return 2;
+      }
+      return takeRedrawRequest() == c.request && takeRedrawRequest() == RedrawRequest::None ? 0 : 3;
+    });
+  }
+}
+
+// The default action of SIGWINCH is to do nothing: an ignore inherited from
+// the parent would only hide resizes. Other ignores are kept.
+TEST(InstallSignalHandlers, HandlesSigwinchEvenWhenIgnoredAndKeepsOtherIgnores) {
+  inChild([] {
+    static_cast<void>(signal(SIGWINCH, SIG_IGN));
+    static_cast<void>(signal(SIGHUP, SIG_IGN));
+    installSignalHandlers();
+    struct sigaction winch {};
+    struct sigaction hangUp {};
+    sigaction(SIGWINCH, nullptr, &winch);
+    sigaction(SIGHUP, nullptr, &hangUp);
+    if (winch.sa_handler == SIG_IGN || winch.sa_handler == SIG_DFL ||
+        hangUp.sa_handler != SIG_IGN) {
+      return 1;
+    }
+    static_cast<void>(raise(SIGWINCH));
+    const timespec never{60, 0};
+    pselect(0, nullptr, nullptr, nullptr, &never, maskWhileWaiting());
+    return takeRedrawRequest() == RedrawRequest::Resized ? 0 : 2;
+  });
+}
 
 // Becomes the leader of a session of its own with a new pseudo-terminal as
 // its controlling terminal, whose descriptor it returns; -1 on failure.

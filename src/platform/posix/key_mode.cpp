@@ -1,8 +1,8 @@
-#include "console/posix/key_mode.hpp"
+#include "platform/posix/key_mode.hpp"
 
 #include <cerrno>
 
-#include "console/posix/signals.hpp"
+#include "platform/posix/signals.hpp"
 
 namespace cuepick {
 
@@ -18,6 +18,9 @@ termios keyModeOf(const termios& own) {
   keyMode.c_iflag &= ~Flags{ISTRIP};                 // all eight bits of a byte
   keyMode.c_iflag &= ~Flags{PARMRK};                 // a byte 0xFF arrives once, not doubled
   keyMode.c_iflag &= ~Flags{INPCK};                  // no byte is dropped or marked for its parity
+  // A break neither flushes the keys typed ahead nor sends SIGINT: it
+  // arrives as a NUL byte, a key like Ctrl+C.
+  keyMode.c_iflag &= ~Flags{BRKINT};
 #ifdef IUCLC
   keyMode.c_iflag &= ~Flags{IUCLC};  // capitals arrive as capitals
 #endif
@@ -62,7 +65,11 @@ KeyMode::KeyMode(int terminalFd) : fd_(terminalFd) {
     // The settings a job in the background finds are another job's: they
     // are neither taken as the user's nor changed, even where the system
     // would let it (SIGTTOU ignored or held off).
-    if (!awaitForeground(fd_) || tcgetattr(fd_, &own_) != 0) {
+    if (!awaitForeground(fd_)) {
+      outcome_ = KeyModeOutcome::OutOfReach;
+      return;
+    }
+    if (tcgetattr(fd_, &own_) != 0) {
       return;
     }
     const termios keyMode = keyModeOf(own_);
@@ -74,7 +81,7 @@ KeyMode::KeyMode(int terminalFd) : fd_(terminalFd) {
     const bool interrupted = !applied && errno == EINTR;
     keyModeApplied(applied);
     if (applied) {
-      active_ = true;
+      outcome_ = KeyModeOutcome::Held;
       return;
     }
     if (!interrupted) {
@@ -86,10 +93,9 @@ KeyMode::KeyMode(int terminalFd) : fd_(terminalFd) {
 }
 
 KeyMode::~KeyMode() {
-  if (!active_) {
-    return;
+  if (outcome_ == KeyModeOutcome::Held) {
+    keyModeEnded();
   }
-  keyModeEnded();
 }
 
 }  // namespace cuepick

@@ -1,4 +1,4 @@
-#include "console/posix/descriptors.hpp"
+#include "platform/posix/descriptors.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,44 +10,12 @@
 #include <csignal>
 #include <utility>
 
-#include "console/posix/signals.hpp"
+#include "platform/posix/signals.hpp"
 
 namespace cuepick {
 namespace {
 
-// Waits until `fd` can be read (written when `forWriting`), at most
-// `timeoutMillis` (-1: no limit), with the signal mask `whileWaiting` when
-// given. select() rather than poll(): macOS's poll() does not support devices
-// and reports a terminal as invalid at once. A descriptor too high for
-// select()'s set is left to poll(), which has no portable form that changes
-// the mask with the wait itself.
-Readiness waitUntilReady(int fd, bool forWriting, int timeoutMillis,
-                         const sigset_t* whileWaiting = nullptr) {
-  int ready = 0;
-  if (fd < FD_SETSIZE) {
-    fd_set descriptors;
-    FD_ZERO(&descriptors);
-    FD_SET(fd, &descriptors);
-    const timespec limit{timeoutMillis / 1000, static_cast<long>(timeoutMillis % 1000) * 1000000};
-    ready =
-        pselect(fd + 1, forWriting ? nullptr : &descriptors, forWriting ? &descriptors : nullptr,
-                nullptr, timeoutMillis < 0 ? nullptr : &limit, whileWaiting);
-  } else {
-    sigset_t outside;
-    if (whileWaiting != nullptr) {
-      sigprocmask(SIG_SETMASK, whileWaiting, &outside);
-    }
-    pollfd waiting{fd, static_cast<short>(forWriting ? POLLOUT : POLLIN), 0};
-    ready = poll(&waiting, 1, timeoutMillis);
-    const int pollError = errno;
-    if (whileWaiting != nullptr) {
-      sigprocmask(SIG_SETMASK, &outside, nullptr);
-    }
-    errno = pollError;
-    if (ready > 0 && (waiting.revents & POLLNVAL) != 0) {
-      return Readiness::Failed;
-    }
-  }
+Readiness readinessOf(int ready) {
   if (ready > 0) {
     return Readiness::Ready;
   }
@@ -57,17 +25,59 @@ Readiness waitUntilReady(int fd, bool forWriting, int timeoutMillis,
   return errno == EINTR ? Readiness::Interrupted : Readiness::Failed;
 }
 
-// Waits for a byte from the terminal in key mode, as waitUntilReady. A stop,
-// a continue or a resize that comes after the last look, even just before
-// the wait, still cuts it short: those signals are held off until pselect()
-// lets them in for the wait itself. Otherwise the screen would be drawn
-// again only after the next key.
-Readiness waitForTerminal(int fd, int timeoutMillis) {
-  const BlockedSignals held(screenSignals());
-  if (drawAgainSinceLastLook()) {
-    return Readiness::Interrupted;
+// poll() for a descriptor too high for select()'s set. It has no portable
+// form that changes the mask with the wait itself: the mask is changed
+// around it.
+Readiness pollUntilReady(int fd, bool forWriting, int timeoutMillis, const sigset_t* whileWaiting) {
+  sigset_t outside;
+  if (whileWaiting != nullptr) {
+    sigprocmask(SIG_SETMASK, whileWaiting, &outside);
   }
-  return waitUntilReady(fd, false, timeoutMillis, &held.previous());
+  pollfd waiting{fd, static_cast<short>(forWriting ? POLLOUT : POLLIN), 0};
+  int ready = -1;
+  // A request that came in as the mask let it in ends the wait before it
+  // starts, as pselect() would.
+  if (whileWaiting != nullptr && redrawRequested()) {
+    errno = EINTR;
+  } else {
+    ready = poll(&waiting, 1, timeoutMillis);
+  }
+  const int pollError = errno;
+  if (whileWaiting != nullptr) {
+    sigprocmask(SIG_SETMASK, &outside, nullptr);
+  }
+  errno = pollError;
+  if (ready > 0 && (waiting.revents & POLLNVAL) != 0) {
+    return Readiness::Failed;
+  }
+  return readinessOf(ready);
+}
+
+// Waits until `fd` can be read (written when `forWriting`), at most
+// `timeoutMillis` (-1: no limit), with the signal mask `whileWaiting` when
+// given. select() rather than poll(): macOS's poll() does not support devices
+// and reports a terminal as invalid at once.
+Readiness waitUntilReady(int fd, bool forWriting, int timeoutMillis,
+                         const sigset_t* whileWaiting = nullptr) {
+  if (fd >= FD_SETSIZE) {
+    return pollUntilReady(fd, forWriting, timeoutMillis, whileWaiting);
+  }
+  fd_set descriptors;
+  FD_ZERO(&descriptors);
+  FD_SET(fd, &descriptors);
+  const timespec limit{timeoutMillis / 1000, static_cast<long>(timeoutMillis % 1000) * 1000000};
+  return readinessOf(pselect(fd + 1, forWriting ? nullptr : &descriptors,
+                             forWriting ? &descriptors : nullptr, nullptr,
+                             timeoutMillis < 0 ? nullptr : &limit, whileWaiting));
+}
+
+// Waits for a byte from the terminal in key mode, as waitUntilReady. A
+// continue or a resize that comes after the last look for one, even just
+// before the wait, still cuts it short: those signals are held off until
+// pselect() lets them in for the wait itself. Otherwise the screen would be
+// drawn again only after the next key.
+Readiness waitForTerminal(int fd, int timeoutMillis) {
+  return waitUntilReady(fd, false, timeoutMillis, maskWhileWaiting());
 }
 
 // The descriptor is non-blocking, as whoever started the program may have
@@ -110,7 +120,9 @@ TerminalBytes::Result TerminalReader::firstByte() {
   for (;;) {
     const Readiness ready = waitForTerminal(fd_, -1);
     if (ready == Readiness::Interrupted) {
-      interrupted_();
+      if (!interrupted_()) {
+        return {Status::Failed, 0};
+      }
       continue;
     }
     // Also when the wait itself cannot be made (poll() on macOS, for a
@@ -138,7 +150,9 @@ TerminalBytes::Result TerminalReader::followingByte(std::chrono::milliseconds wi
       case Readiness::TimedOut:
         return {Status::Timeout, 0};
       case Readiness::Interrupted:
-        interrupted_();
+        if (!interrupted_()) {
+          return {Status::Failed, 0};
+        }
         continue;
       case Readiness::Failed:
         return {Status::Failed, 0};
@@ -155,8 +169,7 @@ std::optional<TerminalBytes::Result> TerminalReader::readAfter(Readiness ready) 
     return Result{Status::Byte, byte};
   }
   if (got < 0 && errno == EINTR) {
-    interrupted_();
-    return std::nullopt;
+    return interrupted_() ? std::nullopt : std::optional(Result{Status::Failed, 0});
   }
   if (got < 0 && wouldBlock(errno) && ready == Readiness::Ready) {
     return std::nullopt;  // taken meanwhile by another reader of the terminal
@@ -171,7 +184,7 @@ std::optional<TerminalBytes::Result> TerminalReader::readAfter(Readiness ready) 
 // the end-of-file key pushed out), so nothing past it is taken; a line
 // that arrived untranslated ends at its '\r'.
 TokenReader::Fill standardInputFill(int fd, bool terminal) {
-  return [fd, terminal](std::span<unsigned char> buffer) -> std::size_t {
+  return [fd, terminal](std::span<unsigned char> buffer, std::string_view) -> std::size_t {
     std::size_t stored = 0;
     while (stored < buffer.size()) {
       const std::size_t wanted = terminal ? 1 : buffer.size() - stored;

@@ -5,11 +5,11 @@
 
 #include <chrono>
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <string_view>
 
 #include "console/key_decoder.hpp"
+#include "console/terminal_port.hpp"
 #include "console/token_reader.hpp"
 
 namespace cuepick {
@@ -21,12 +21,12 @@ enum class Readiness { Ready, TimedOut, Interrupted, Failed };
 bool writeAll(int fd, std::string_view text);
 
 // Terminal bytes from the key-mode terminal descriptor. `interrupted` is
-// called when a signal cut a read short: the program may have been stopped
-// and continued.
+// called when a signal cut a wait or a read short: the program may have been
+// stopped and continued, or the terminal resized; when it answers false, no
+// byte comes.
 class TerminalReader final : public TerminalBytes {
  public:
-  TerminalReader(int fd, std::function<void()> interrupted)
-      : fd_(fd), interrupted_(std::move(interrupted)) {}
+  TerminalReader(int fd, const WaitInterrupted& interrupted) : fd_(fd), interrupted_(interrupted) {}
 
   Result firstByte() override;
   Result followingByte(std::chrono::milliseconds within) override;
@@ -35,7 +35,7 @@ class TerminalReader final : public TerminalBytes {
   std::optional<Result> readAfter(Readiness ready);
 
   int fd_;
-  std::function<void()> interrupted_;
+  const WaitInterrupted& interrupted_;
 };
 
 // Standard input for the token reader when it is not the terminal keys come

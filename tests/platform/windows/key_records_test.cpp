@@ -1,4 +1,4 @@
-#include "console/windows/key_records.hpp"
+#include "platform/windows/key_records.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "console/posix/posix_console.hpp"
+#include "platform/posix/terminal_port.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

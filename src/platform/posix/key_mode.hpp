@@ -6,12 +6,13 @@
 #include <termios.h>
 
 #include "console/line_editor.hpp"
+#include "console/terminal_port.hpp"
 
 namespace cuepick {
 
 // The user's settings with what reading single keys needs: no echo, no
 // line buffering, no signal or flow-control characters, no input mapping,
-// all eight bits; output processing is kept.
+// all eight bits, a break read as a byte; output processing is kept.
 termios keyModeOf(const termios& own);
 
 // The line editing the terminal's own settings ask for.
@@ -27,13 +28,14 @@ class KeyMode {
   KeyMode& operator=(const KeyMode&) = delete;
   ~KeyMode();
 
-  bool active() const { return active_; }
+  // Held once set; OutOfReach when the job can never be in the foreground.
+  KeyModeOutcome outcome() const { return outcome_; }
   // The terminal's own settings, as found before key mode was set.
   const termios& ownSettings() const { return own_; }
 
  private:
   int fd_;
-  bool active_ = false;
+  KeyModeOutcome outcome_ = KeyModeOutcome::Refused;
   termios own_{};
 };
 

@@ -1,4 +1,4 @@
-#include "console/windows/key_mode.hpp"
+#include "platform/windows/key_mode.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "console/windows/windows_console.hpp"
+#include "platform/windows/console_port.hpp"
 
 #include <shellapi.h>
 
@@ -10,8 +10,9 @@
 #include "console/console_line.hpp"
 #include "console/echo_steps.hpp"
 #include "console/input_decoding.hpp"
-#include "console/windows/key_mode.hpp"
-#include "console/windows/key_records.hpp"
+#include "console/terminal_console.hpp"
+#include "platform/windows/key_mode.hpp"
+#include "platform/windows/key_records.hpp"
 #include "platform/windows/text_conversion.hpp"
 
 namespace cuepick {
@@ -140,35 +141,36 @@ struct LocalMemoryDeleter {
   void operator()(LPWSTR* memory) const { LocalFree(memory); }
 };
 
-}  // namespace
-
-WindowsConsole::WindowsConsole(Handle consoleInput, Handle consoleOutput, HANDLE input,
-                               HANDLE output, HANDLE error)
-    : consoleInput_(std::move(consoleInput)),
-      consoleOutput_(std::move(consoleOutput)),
-      output_(output),
-      error_(error),
-      startAttributes_(screenAttributes(output)),
-      screenOutput_(startAttributes_.has_value()),
-      input_(standardInputFill(input)) {}
-
-WindowsConsole::~WindowsConsole() {
-  flushOutput();
+bool isConsoleInput(HANDLE input) {
+  DWORD mode = 0;
+  return input != nullptr && input != INVALID_HANDLE_VALUE && GetConsoleMode(input, &mode) != FALSE;
 }
 
+}  // namespace
+
+WindowsConsolePort::WindowsConsolePort(Handle consoleInput, Handle consoleOutput, HANDLE input,
+                                       HANDLE output, HANDLE error)
+    : consoleInput_(std::move(consoleInput)),
+      consoleOutput_(std::move(consoleOutput)),
+      input_(input),
+      output_(output),
+      error_(error),
+      inputIsConsole_(isConsoleInput(input)),
+      startAttributes_(screenAttributes(output)) {}
+
 // Standard input for the token reader. When it is the console, the prompt's
-// line is edited here, key by key, so that keys typed after the line stay
-// queued for the menu; that is no file, so no byte-order mark is looked for.
-// A file or a pipe is read as bytes without any translation of line ends.
-TokenReader::Fill WindowsConsole::standardInputFill(HANDLE input) {
-  DWORD mode = 0;
-  if (input != nullptr && input != INVALID_HANDLE_VALUE && GetConsoleMode(input, &mode) != FALSE) {
-    return consoleLineFill([this] { return editLine(); });
+// line is edited by the program, key by key, so that keys typed after the
+// line stay queued for the menu; that is no file, so no byte-order mark is
+// looked for. A file or a pipe is read as bytes without any translation of
+// line ends.
+TokenReader::Fill WindowsConsolePort::standardInput(LineRead editedLine) {
+  if (inputIsConsole_) {
+    return consoleLineFill(std::move(editedLine));
   }
   // The end mark is looked for in the decoded text, so a 0x1A byte within a
   // UTF-16 character ends nothing.
-  return endingAtEndOfFileCharacter(
-      decodingByteOrderMark([input](std::span<unsigned char> buffer) -> std::size_t {
+  return endingAtEndOfFileCharacter(decodingByteOrderMark(
+      [input = input_](std::span<unsigned char> buffer, std::string_view) -> std::size_t {
         if (input == nullptr || input == INVALID_HANDLE_VALUE) {
           return 0;
         }
@@ -182,30 +184,23 @@ TokenReader::Fill WindowsConsole::standardInputFill(HANDLE input) {
       }));
 }
 
-void WindowsConsole::flushOutput() {
-  if (screenOutput_.hasPending()) {
-    writeAll(output_, screenOutput_.takePending());
+void WindowsConsolePort::writeScreen(std::span<const ScreenPiece> pieces) {
+  for (const ScreenPiece& piece : pieces) {
+    if (piece.clearFirst) {
+      clearScreen();
+    }
+    writeAll(output_, piece.text);
   }
 }
 
-void WindowsConsole::write(std::string_view text) {
-  screenOutput_.add(text);
-}
-
-void WindowsConsole::writeError(std::string_view text) {
-  flushOutput();
+void WindowsConsolePort::writeError(std::string_view text) {
   writeAll(error_, text);
 }
 
-void WindowsConsole::clearScreen() {
-  if (!startAttributes_) {
-    return;
-  }
-  // The console is cleared by calls of its own, after what came before.
-  flushOutput();
-  screenOutput_.clear();
+void WindowsConsolePort::clearScreen() {
+  // The console is cleared by calls of its own.
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (GetConsoleScreenBufferInfo(output_, &info) == FALSE) {
+  if (!startAttributes_ || GetConsoleScreenBufferInfo(output_, &info) == FALSE) {
     return;
   }
   const DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
@@ -216,17 +211,38 @@ void WindowsConsole::clearScreen() {
   SetConsoleCursorPosition(output_, home);
 }
 
-bool WindowsConsole::ensureKeyMode() {
+KeyModeOutcome WindowsConsolePort::takeKeyMode() {
   if (!consoleInput_.valid()) {
-    return false;
+    return KeyModeOutcome::Refused;
   }
   if (!keyMode_) {
     keyMode_.emplace(consoleInput_.get());
   }
-  return keyMode_->active();
+  if (!keyMode_->active()) {
+    keyMode_.reset();
+    return KeyModeOutcome::Refused;
+  }
+  return KeyModeOutcome::Held;
 }
 
-std::optional<ConsoleKey> WindowsConsole::nextKey() {
+void WindowsConsolePort::releaseKeyMode() {
+  keyMode_.reset();
+}
+
+LineEditingKeys WindowsConsolePort::lineEditingKeys() {
+  return consoleLineEditingKeys();
+}
+
+int WindowsConsolePort::columns() {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  return GetConsoleScreenBufferInfo(consoleOutput_.get(), &info) != FALSE ? info.dwSize.X : 0;
+}
+
+int WindowsConsolePort::cursorColumn() {
+  return std::max(::cuepick::cursorColumn(consoleOutput_.get()), 0);
+}
+
+std::optional<ConsoleKey> WindowsConsolePort::nextKey() {
   for (;;) {
     if (const std::optional<ConsoleKey> key = keys_.next()) {
       return key;
@@ -244,39 +260,18 @@ std::optional<ConsoleKey> WindowsConsole::nextKey() {
   }
 }
 
-Key WindowsConsole::readKey() {
-  flushOutput();
-  if (!ensureKeyMode()) {
-    return Key::failed();
-  }
+// No signal cuts a wait short here.
+Key WindowsConsolePort::readKey(const WaitInterrupted& /*interrupted*/) {
   const std::optional<ConsoleKey> key = nextKey();
   return key ? menuKeyOf(*key) : Key::failed();
 }
 
-std::string WindowsConsole::editLine() {
-  if (!ensureKeyMode()) {
-    return {};  // nothing can be read: the end of input
-  }
-  if (!editor_) {
-    editor_.emplace(consoleLineEditingKeys());
-  }
-  // The line starts where the prompt left the cursor, on a screen as wide
-  // as it is now.
-  CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (GetConsoleScreenBufferInfo(consoleOutput_.get(), &info) != FALSE) {
-    editor_->setWidth(info.dwSize.X);
-    editor_->setStartColumn(info.dwCursorPosition.X);
-  }
-  echo(editor_->echoOfEntry());
-  return editPromptLine(*editor_, *this);
-}
-
-TypedKey WindowsConsole::readTypedKey() {
+TypedKey WindowsConsolePort::readTypedKey(const WaitInterrupted& /*interrupted*/) {
   const std::optional<ConsoleKey> key = nextKey();
   return key ? typedKeyOf(*key) : TypedKey::of(TypedKey::Kind::Failed);
 }
 
-void WindowsConsole::echo(std::string_view text) {
+void WindowsConsolePort::echo(std::string_view text) {
   // On the console's screen, as its own echo would be, never into a
   // redirected standard output. The editor's cursor movements are made by
   // calls: consoles differ in the terminal sequences they understand.
@@ -295,30 +290,20 @@ void WindowsConsole::echo(std::string_view text) {
     } else if (!writeConsoleText(console, step.text)) {
       return;
     } else {
-      wrapPending_ = endsWithPrintable(step) && cursorColumn(console) == 0;
+      wrapPending_ = endsWithPrintable(step) && ::cuepick::cursorColumn(console) == 0;
     }
   }
 }
 
-RaiseOutcome WindowsConsole::raise(PromptSignal /*signal*/) {
+RaiseOutcome WindowsConsolePort::raise(PromptSignal /*signal*/) {
   // Ctrl+C, the one signal key here, does what it does at the console's own
   // prompt: the program ends there, as by Ctrl+C, with nothing written.
   echo("\n");
   keyMode_.reset();
-  flushOutput();
   ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
 }
 
-void WindowsConsole::redraw() {
-  // A Windows console program is never stopped and continued.
-}
-
-std::optional<TokenStart> WindowsConsole::readToken() {
-  flushOutput();
-  return input_.readToken();
-}
-
-bool WindowsConsole::ownsWindow() const {
+bool WindowsConsolePort::ownsWindow() const {
   // Room for two: whether a second process is there is all that matters.
   std::array<DWORD, 2> processes{};
   return GetConsoleProcessList(processes.data(), static_cast<DWORD>(processes.size())) == 1;
@@ -359,9 +344,9 @@ std::unique_ptr<Console> openConsole() {
   Handle consoleOutput(CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
                                    nullptr));
-  return std::make_unique<WindowsConsole>(
+  return std::make_unique<TerminalConsole>(std::make_unique<WindowsConsolePort>(
       std::move(consoleInput), std::move(consoleOutput), GetStdHandle(STD_INPUT_HANDLE),
-      GetStdHandle(STD_OUTPUT_HANDLE), GetStdHandle(STD_ERROR_HANDLE));
+      GetStdHandle(STD_OUTPUT_HANDLE), GetStdHandle(STD_ERROR_HANDLE)));
 }
 
 }  // namespace cuepick

@@ -15,8 +15,9 @@ BOOL WINAPI restoreConsoleModeOnControlEvent(DWORD event);
 // The console input in key mode for as long as the object lives: every key
 // is a key record, read by the program itself; Ctrl+C is a key, not a
 // signal; the console edits and echoes nothing; a cursor key is one record,
-// not a terminal sequence. Held from the first key to the end, so that no
-// key typed ahead ever meets the console's own mode. The console's own mode
+// not a terminal sequence. Held from the first key on, given back only while
+// a redirected standard input is waited for, so that no key typed ahead at
+// the console meets its own mode otherwise. The console's own mode
 // comes back when the object goes, and also when the process is ended
 // meanwhile by a console control event.
 class KeyMode {

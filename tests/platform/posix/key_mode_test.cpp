@@ -1,4 +1,4 @@
-#include "console/posix/key_mode.hpp"
+#include "platform/posix/key_mode.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -29,7 +29,7 @@ const ClearedFlag kClearedFlags[] = {
     {"IXON", Field::Input, IXON},     {"ICRNL", Field::Input, ICRNL},
     {"INLCR", Field::Input, INLCR},   {"IGNCR", Field::Input, IGNCR},
     {"ISTRIP", Field::Input, ISTRIP}, {"PARMRK", Field::Input, PARMRK},
-    {"INPCK", Field::Input, INPCK},
+    {"INPCK", Field::Input, INPCK},   {"BRKINT", Field::Input, BRKINT},
 #ifdef IUCLC
     {"IUCLC", Field::Input, IUCLC},
 #endif

@@ -1,23 +1,27 @@
 // The one process-wide state of the program: what the signal handlers need
 // to give the terminal its own settings back when a signal ends or stops the
-// process, and to take key mode up again when it is continued.
+// process, to take key mode up again when it is continued, and to ask for
+// the screen to be drawn again.
 //
 // Async-signal safety: the handlers here call only functions that POSIX
 // lists as async-signal-safe (tcgetattr, tcsetattr, tcgetpgrp, getpgrp,
-// sigaction, sigprocmask, sigpending, raise) and save and restore errno.
-// They read and write `savedTerminal`, whose flags are volatile
-// sig_atomic_t; everything else in it is changed outside the handlers only
-// with the handled signals blocked, through the functions at the end of this
-// file. A handler changes the terminal's settings only while the process is
-// in its foreground. Nothing here allocates, and nothing outside this file
-// touches the state.
+// sigaction, sigemptyset, sigaddset, sigismember, sigprocmask, sigpending,
+// raise, kill), and each saves errno on entry and restores it on return.
+// They read and write `savedTerminal`: its flags are volatile sig_atomic_t
+// and its state a lock-free atomic; the rest of it is written outside the
+// handlers only while the state says that no handler reads it, or with the
+// handled signals blocked, through the functions at the end of this file. A
+// handler changes the terminal's settings only while the process is in its
+// foreground. Nothing here allocates, and nothing outside this file touches
+// the state.
 
-#include "console/posix/signals.hpp"
+#include "platform/posix/signals.hpp"
 
 #include <termios.h>
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 
@@ -25,8 +29,7 @@ namespace cuepick {
 namespace {
 
 // Every signal whose default action ends the process, with or without a
-// core dump, and that can be caught. SIGXFSZ is ignored instead
-// (prepareProcess).
+// core dump, and that can be caught. SIGXFSZ is ignored instead.
 constexpr std::array kEndingSignals{
     SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1,
     SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS,
@@ -57,7 +60,7 @@ void forEachEndingSignal(Action action) {
 }
 
 // What the terminal holds, as far as the signal handlers are concerned.
-enum TerminalState : std::sig_atomic_t {
+enum TerminalState : int {
   kOwnSettings,  // its own settings; nothing to restore
   kApplying,     // key mode is being set: holds it if the settings say so
   kKeyMode,
@@ -65,13 +68,15 @@ enum TerminalState : std::sig_atomic_t {
 };
 
 // What the signal handlers need to give the terminal its own settings back
-// and to take key mode up again. Changed outside the handlers only with
-// their signals blocked.
+// and to take key mode up again, and the redraw requests they make.
 struct SavedTerminal {
-  volatile std::sig_atomic_t state = kOwnSettings;
-  // Set when the process is continued or the terminal's size changes: the
+  // Read first by every handler: `fd`, `own` and `keyMode` are read only in
+  // a state other than kOwnSettings, and written only in that one.
+  std::atomic<int> state{kOwnSettings};
+  // Set when the process is continued, or the terminal's size changes: the
   // screen is to be drawn again.
-  volatile std::sig_atomic_t drawAgain = 0;
+  volatile std::sig_atomic_t continued = 0;
+  volatile std::sig_atomic_t resized = 0;
   // Set by the stop handler when the stop it made was followed by a
   // continue, rather than dropped.
   volatile std::sig_atomic_t stoppedAndContinued = 0;
@@ -80,13 +85,49 @@ struct SavedTerminal {
   termios keyMode{};
 };
 SavedTerminal savedTerminal;
+static_assert(std::atomic<int>::is_always_lock_free, "the handlers need a lock-free state");
+
+// The signal masks set at start: the one outside the waits for the
+// terminal, with the redraw signals held off, and the one during them.
+struct SignalMasks {
+  bool installed = false;
+  sigset_t outsideWaits{};
+  sigset_t whileWaiting{};
+};
+SignalMasks signalMasks;
+
+// Holds the signals off for as long as it lives.
+class BlockedSignals {
+ public:
+  explicit BlockedSignals(const sigset_t& signals) { sigprocmask(SIG_BLOCK, &signals, &previous_); }
+  BlockedSignals(const BlockedSignals&) = delete;
+  BlockedSignals& operator=(const BlockedSignals&) = delete;
+  ~BlockedSignals() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+
+ private:
+  sigset_t previous_{};
+};
 
 // The stops that a terminal or job control sends; each is handled alike.
 constexpr std::array kStopSignals{SIGTSTP, SIGTTIN, SIGTTOU};
 
+// The signals that ask for the screen to be drawn again: held off outside
+// the waits for the terminal. The stops are not among them: they act
+// wherever the program is, a wait for a redirected input included.
+sigset_t redrawSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGCONT);
+  sigaddset(&signals, SIGWINCH);
+  return signals;
+}
+
 // The signals whose handlers use the saved state.
 sigset_t handledSignals() {
-  sigset_t signals = screenSignals();
+  sigset_t signals = redrawSignals();
+  for (const int signalNumber : kStopSignals) {
+    sigaddset(&signals, signalNumber);
+  }
   forEachEndingSignal([&signals](int signalNumber) { sigaddset(&signals, signalNumber); });
   return signals;
 }
@@ -102,11 +143,12 @@ bool inForeground() {
 }
 
 bool holdsKeyMode() {
-  if (savedTerminal.state == kKeyMode) {
+  const int state = savedTerminal.state.load();
+  if (state == kKeyMode) {
     return true;
   }
   termios now{};
-  return savedTerminal.state == kApplying && tcgetattr(savedTerminal.fd, &now) == 0 &&
+  return state == kApplying && tcgetattr(savedTerminal.fd, &now) == 0 &&
          now.c_lflag == savedTerminal.keyMode.c_lflag &&
          now.c_iflag == savedTerminal.keyMode.c_iflag;
 }
@@ -118,7 +160,8 @@ bool restoreOwnSettings() {
 // Key mode back after a stop, unless the program now runs in the background,
 // where the terminal belongs to another job.
 void takeUpKeyModeAgain() {
-  if (savedTerminal.state != kKeyMode && savedTerminal.state != kAway) {
+  const int state = savedTerminal.state.load();
+  if (state != kKeyMode && state != kAway) {
     return;
   }
   savedTerminal.state =
@@ -135,12 +178,14 @@ void restoreDefaultAction(int signalNumber, struct sigaction* handler = nullptr)
 }
 
 extern "C" void restoreTerminalAndDie(int signalNumber) {
+  const int savedErrno = errno;
   if (holdsKeyMode()) {
     restoreOwnSettings();
   }
   restoreDefaultAction(signalNumber);
   // Blocked until the handler returns, then delivered with its default action.
   static_cast<void>(raise(signalNumber));
+  errno = savedErrno;
 }
 
 enum class StopWhom { ThisProcess, ProcessGroup };
@@ -188,14 +233,16 @@ extern "C" void stopWithTerminalRestored(int signalNumber) {
 extern "C" void takeBackTerminal(int /*signalNumber*/) {
   const int savedErrno = errno;
   takeUpKeyModeAgain();
-  savedTerminal.drawAgain = 1;
+  savedTerminal.continued = 1;
   errno = savedErrno;
 }
 
 // The terminal's size changed: what the screen shows was laid out for
 // another width.
 extern "C" void noteResize(int /*signalNumber*/) {
-  savedTerminal.drawAgain = 1;
+  const int savedErrno = errno;
+  savedTerminal.resized = 1;
+  errno = savedErrno;
 }
 
 // Stops the process group as the system stops a read from the background,
@@ -206,90 +253,107 @@ extern "C" void noteResize(int /*signalNumber*/) {
 // the system dropped the stop, as it does in an orphaned process group,
 // where no one could continue it.
 bool stopAsBackgroundRead() {
-  // SIGCONT, held off, then tells a stop that was continued from one that
-  // was dropped.
-  const BlockedSignals blocked(handledSignals());
-  return stopByDefaultAction(SIGTTIN, StopWhom::ProcessGroup);
+  bool continued = false;
+  {
+    // SIGCONT, held off, then tells a stop that was continued from one that
+    // was dropped.
+    const BlockedSignals blocked(handledSignals());
+    continued = stopByDefaultAction(SIGTTIN, StopWhom::ProcessGroup);
+  }
+  if (continued && signalMasks.installed) {
+    // The continue's handler runs now, with key mode taken up again, and
+    // its redraw request is the one the caller takes.
+    sigprocmask(SIG_SETMASK, &signalMasks.whileWaiting, nullptr);
+    sigprocmask(SIG_SETMASK, &signalMasks.outsideWaits, nullptr);
+  }
+  return continued;
 }
 
 }  // namespace
 
-// The signals after which the screen is drawn again.
-sigset_t screenSignals() {
-  sigset_t signals;
-  sigemptyset(&signals);
-  for (const int signalNumber : kStopSignals) {
-    sigaddset(&signals, signalNumber);
-  }
-  sigaddset(&signals, SIGCONT);
-  sigaddset(&signals, SIGWINCH);
-  return signals;
-}
-
 void installSignalHandlers() {
   // Each handler runs with the others held off, SIGTTOU among them, so
   // that its restore never stops the process.
-  const sigset_t handlerMask = handledSignals();
-  // Let through even when whoever started the program held them off: a
-  // continue that never arrives would leave the terminal as the shell left it.
-  sigset_t installed;
-  sigemptyset(&installed);
-  const auto install = [&handlerMask, &installed](int signalNumber, void (*handler)(int),
-                                                  int flags) {
+  const sigset_t handled = handledSignals();
+  // Held off while the handlers are set: a signal that comes meanwhile
+  // waits, and one whose ignore is given back is then dropped.
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, &handled, &before);
+  // Each handled signal is let through even when whoever started the
+  // program held it off: a continue that never arrives would leave the
+  // terminal as the shell left it.
+  signalMasks.whileWaiting = before;
+  // One call each: the handler set and the disposition it replaces told at
+  // once. A signal the caller chose to ignore (nohup) gets its ignore back.
+  const auto install = [&handled](int signalNumber, void (*handler)(int), int flags,
+                                  bool keepIgnore) {
     struct sigaction action {};
     action.sa_handler = handler;
-    action.sa_mask = handlerMask;
+    action.sa_mask = handled;
     action.sa_flags = flags;
-    if (sigaction(signalNumber, &action, nullptr) == 0) {
-      sigaddset(&installed, signalNumber);
-    }
-  };
-  const auto installUnlessIgnored = [&install](int signalNumber, void (*handler)(int), int flags) {
     struct sigaction previous {};
-    // A signal the caller chose to ignore (nohup) stays ignored.
-    if (sigaction(signalNumber, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
-      install(signalNumber, handler, flags);
+    if (sigaction(signalNumber, &action, &previous) != 0) {
+      return;
     }
+    if (keepIgnore && previous.sa_handler == SIG_IGN) {
+      sigaction(signalNumber, &previous, nullptr);
+      return;
+    }
+    sigdelset(&signalMasks.whileWaiting, signalNumber);
   };
-  forEachEndingSignal([&installUnlessIgnored](int signalNumber) {
-    installUnlessIgnored(signalNumber, restoreTerminalAndDie, SA_RESTART);
+  forEachEndingSignal([&install](int signalNumber) {
+    install(signalNumber, restoreTerminalAndDie, SA_RESTART, true);
   });
   // Without SA_RESTART: a read cut short by a stop returns, and the screen is
   // drawn again before it waits on.
   for (const int signalNumber : kStopSignals) {
-    installUnlessIgnored(signalNumber, stopWithTerminalRestored, 0);
+    install(signalNumber, stopWithTerminalRestored, 0, true);
   }
-  install(SIGCONT, takeBackTerminal, 0);
-  // The waits on the terminal end at any handled signal; nothing else needs
-  // to see this one.
-  installUnlessIgnored(SIGWINCH, noteResize, SA_RESTART);
-  sigprocmask(SIG_UNBLOCK, &installed, nullptr);
+  install(SIGCONT, takeBackTerminal, 0, false);
+  // Its default action is to do nothing, so an inherited ignore would only
+  // hide the resizes.
+  install(SIGWINCH, noteResize, SA_RESTART, false);
 
   // A write past the file size limit then fails and is reported instead of
   // ending the process.
   static_cast<void>(signal(SIGXFSZ, SIG_IGN));
+
+  // The redraw signals come in only during the waits for the terminal.
+  signalMasks.outsideWaits = signalMasks.whileWaiting;
+  sigaddset(&signalMasks.outsideWaits, SIGCONT);
+  sigaddset(&signalMasks.outsideWaits, SIGWINCH);
+  signalMasks.installed = true;
+  sigprocmask(SIG_SETMASK, &signalMasks.outsideWaits, nullptr);
 }
 
+const sigset_t* maskWhileWaiting() {
+  return signalMasks.installed ? &signalMasks.whileWaiting : nullptr;
+}
+
+// Without blocking any signal: no handler reads the rest while the state is
+// kOwnSettings, and the state changes last.
 void keyModeApplying(int fd, const termios& own, const termios& keyMode) {
-  const BlockedSignals blocked(handledSignals());
   savedTerminal.fd = fd;
   savedTerminal.own = own;
   savedTerminal.keyMode = keyMode;
+  std::atomic_signal_fence(std::memory_order_release);
   savedTerminal.state = kApplying;
 }
 
+// A stop and continue meanwhile may have moved the state on from
+// kApplying: only that one becomes kKeyMode.
 void keyModeApplied(bool applied) {
-  const BlockedSignals blocked(handledSignals());
   if (!applied) {
     savedTerminal.state = kOwnSettings;
-  } else if (savedTerminal.state == kApplying) {
-    savedTerminal.state = kKeyMode;
+    return;
   }
+  int applying = kApplying;
+  savedTerminal.state.compare_exchange_strong(applying, kKeyMode);
 }
 
 void keyModeEnded() {
   const BlockedSignals blocked(handledSignals());
-  if (savedTerminal.state == kKeyMode) {
+  if (savedTerminal.state.load() == kKeyMode) {
     restoreOwnSettings();
   }
   savedTerminal.state = kOwnSettings;
@@ -308,18 +372,25 @@ bool awaitForeground(int fd) {
   }
 }
 
-bool drawAgainSinceLastLook() {
-  return savedTerminal.drawAgain != 0;
+bool redrawRequested() {
+  return savedTerminal.continued != 0 || savedTerminal.resized != 0;
 }
 
-bool takeDrawAgain() {
-  const bool due = savedTerminal.drawAgain != 0;
-  savedTerminal.drawAgain = 0;
-  return due;
+RedrawRequest takeRedrawRequest() {
+  RedrawRequest request = RedrawRequest::None;
+  if (savedTerminal.resized != 0) {
+    savedTerminal.resized = 0;
+    request = RedrawRequest::Resized;
+  }
+  if (savedTerminal.continued != 0) {
+    savedTerminal.continued = 0;
+    request = RedrawRequest::Continued;
+  }
+  return request;
 }
 
 // The answer comes from the disposition and from the stop handler itself,
-// never from `drawAgain`: a continue for another reason must not keep a line
+// never from the redraw request: a continue for another reason must not keep a line
 // that the terminal would have dropped.
 RaiseOutcome raiseToForegroundJob(int signalNumber) {
   struct sigaction disposition {};

@@ -1,0 +1,372 @@
+#include "console/terminal_console.hpp"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "console/terminal_screen.hpp"
+
+namespace cuepick {
+namespace {
+
+// What the fake terminal does while the console waits for a key.
+struct Happening {
+  enum class Kind { Typed, Resized, Continued, ContinuedInTheBackground, ContinuedOrphaned };
+  Kind kind;
+  std::string text;  // Typed: the key's text
+  int columns = 0;   // Resized: the new width
+};
+
+Happening typed(std::string text) {
+  return {Happening::Kind::Typed, std::move(text)};
+}
+// Each character typed as a key of its own.
+std::vector<Happening> typedEach(std::string_view text) {
+  std::vector<Happening> keys;
+  for (const char c : text) {
+    keys.push_back(typed(std::string(1, c)));
+  }
+  return keys;
+}
+std::vector<Happening> operator+(std::vector<Happening> a, const std::vector<Happening>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+std::size_t occurrences(std::string_view text, std::string_view what) {
+  std::size_t found = 0;
+  for (std::size_t at = text.find(what); at != std::string_view::npos;
+       at = text.find(what, at + what.size())) {
+    ++found;
+  }
+  return found;
+}
+
+Happening resizedTo(int columns) {
+  return {Happening::Kind::Resized, {}, columns};
+}
+const Happening kContinued{Happening::Kind::Continued, {}};
+// Continued in the background (bg): the wait for the foreground stops the
+// program until fg, which continues it once more.
+const Happening kContinuedInTheBackground{Happening::Kind::ContinuedInTheBackground, {}};
+// Continued in the background of an orphaned process group, whose
+// foreground can never be had.
+const Happening kContinuedOrphaned{Happening::Kind::ContinuedOrphaned, {}};
+
+struct TerminalSetup {
+  bool outputIsTerminal = true;
+  bool movesCursor = true;
+  KeyModeOutcome keyMode = KeyModeOutcome::Held;
+  int columns = 40;
+};
+
+// A terminal and its screen, as the port shows them to the console: the
+// screen model shows standard output (when it is the terminal) and the
+// echo; standard output elsewhere is kept apart. A blanking starts a new
+// screen model at the terminal's current width.
+class FakeTerminal {
+ public:
+  explicit FakeTerminal(TerminalSetup setup) : setup(setup), screen(setup.columns, true) {}
+
+  TerminalSetup setup;
+  std::deque<Happening> happenings;
+  TerminalScreen screen;
+  std::string everything;  // all bytes the terminal got, a blanking as <clear>
+  std::string redirected;  // standard output when it is not the terminal
+  std::string errors;
+  RedrawRequest request = RedrawRequest::None;
+  bool inTheBackground = false;
+  bool orphaned = false;
+  int foregroundWaits = 0;
+};
+
+class FakePort final : public TerminalPort {
+ public:
+  explicit FakePort(FakeTerminal& terminal) : t_(terminal) {}
+
+  bool outputIsTerminal() const override { return t_.setup.outputIsTerminal; }
+  bool inputIsTerminal() const override { return true; }
+  bool movesCursor() const override { return t_.setup.movesCursor; }
+  bool ownsWindow() const override { return false; }
+
+  void writeScreen(std::span<const ScreenPiece> pieces) override {
+    for (const ScreenPiece& piece : pieces) {
+      if (!t_.setup.outputIsTerminal) {
+        t_.redirected += piece.text;
+        continue;
+      }
+      if (piece.clearFirst) {
+        t_.everything += "<clear>";
+        t_.screen = TerminalScreen(t_.setup.columns, true);
+      }
+      toTerminal(piece.text);
+    }
+  }
+  void writeError(std::string_view text) override { t_.errors += text; }
+  void echo(std::string_view text) override { toTerminal(text); }
+
+  KeyModeOutcome takeKeyMode() override { return t_.setup.keyMode; }
+  void releaseKeyMode() override {}
+  LineEditingKeys lineEditingKeys() override {
+    LineEditingKeys keys;
+    keys.erase = 0x7F;
+    keys.endOfFile = 0x04;
+    return keys;
+  }
+  CellWidths* cellWidths() override { return nullptr; }
+  bool awaitForeground() override {
+    ++t_.foregroundWaits;
+    if (std::exchange(t_.inTheBackground, false)) {
+      t_.request = RedrawRequest::Continued;  // by fg
+    }
+    return !t_.orphaned;
+  }
+  RedrawRequest takeRedrawRequest() override { return std::exchange(t_.request, {}); }
+  int columns() override { return t_.setup.columns; }
+  int cursorColumn() override { return 0; }
+
+  Key readKey(const WaitInterrupted& interrupted) override {
+    const std::optional<std::string> text = nextTyped(interrupted);
+    return text && text->size() == 1 ? Key::ofByte(static_cast<unsigned char>(text->front()))
+                                     : Key::failed();
+  }
+  TypedKey readTypedKey(const WaitInterrupted& interrupted) override {
+    const std::optional<std::string> text = nextTyped(interrupted);
+    return text ? TypedKey::ofText(*text) : TypedKey::of(TypedKey::Kind::Failed);
+  }
+  RaiseOutcome raise(PromptSignal /*signal*/) override { return RaiseOutcome::Ignored; }
+
+  TokenReader::Fill standardInput(LineRead editedLine) override {
+    return editedLineFill(std::move(editedLine));
+  }
+
+ private:
+  void toTerminal(std::string_view text) {
+    t_.everything += text;
+    t_.screen.feed(text);
+  }
+
+  // Delivers the signals that come before the next key, as the wait sees
+  // them; nothing once the keys are used up or a wait is given up.
+  std::optional<std::string> nextTyped(const WaitInterrupted& interrupted) {
+    while (!t_.happenings.empty()) {
+      // A request already made ends the wait at once.
+      if (t_.request != RedrawRequest::None) {
+        if (!interrupted()) {
+          return std::nullopt;
+        }
+        continue;
+      }
+      const Happening next = t_.happenings.front();
+      t_.happenings.pop_front();
+      switch (next.kind) {
+        case Happening::Kind::Typed:
+          return next.text;
+        case Happening::Kind::Resized:
+          t_.setup.columns = next.columns;
+          t_.request = t_.request | RedrawRequest::Resized;
+          break;
+        case Happening::Kind::ContinuedInTheBackground:
+          t_.inTheBackground = true;
+          [[fallthrough]];
+        case Happening::Kind::ContinuedOrphaned:
+          t_.orphaned = next.kind == Happening::Kind::ContinuedOrphaned;
+          [[fallthrough]];
+        case Happening::Kind::Continued:
+          t_.request = RedrawRequest::Continued;
+          break;
+      }
+      if (!interrupted()) {
+        return std::nullopt;
+      }
+    }
+    return std::nullopt;
+  }
+
+  FakeTerminal& t_;
+};
+
+constexpr std::string_view kMenu = "Menu\nA) one\n\n";
+constexpr std::string_view kPrompt = "\nEnter a number.\n";
+
+// The console over the fake terminal, with the menu shown and a key read,
+// as the menu loop does it.
+struct Session {
+  explicit Session(TerminalSetup setup) : terminal(setup) {}
+
+  FakeTerminal terminal;
+  TerminalConsole console{std::make_unique<FakePort>(terminal)};
+
+  Key menuKey(std::vector<Happening> happenings) {
+    terminal.happenings.assign(happenings.begin(), happenings.end());
+    console.write(kMenu);
+    return console.readKey();
+  }
+  // The prompt after a clearing, as the patch step shows it.
+  std::optional<TokenStart> promptToken(std::vector<Happening> happenings) {
+    terminal.happenings.assign(happenings.begin(), happenings.end());
+    console.clearScreen();
+    console.write(kPrompt);
+    return console.readToken();
+  }
+};
+
+std::string textOf(const std::optional<TokenStart>& token) {
+  if (!token) {
+    return "<end>";
+  }
+  std::string text(1, static_cast<char>(token->first));
+  if (token->second != 0) {
+    text += static_cast<char>(token->second);
+  }
+  return text;
+}
+
+// The screen shows the prompt's text and the entry below it.
+std::string promptShowing(std::string_view entry) {
+  return "\nEnter a number.\n" + std::string(entry);
+}
+
+struct RedrawCase {
+  const char* name;
+  TerminalSetup setup;
+  bool atThePrompt;  // with "1" typed at the prompt, else at the menu
+  std::vector<Happening> meanwhile;
+  std::string screen;        // what the terminal shows afterwards
+  std::size_t clearings;     // how often the screen was blanked
+  const char* token = "1f";  // read at the prompt
+};
+
+class TerminalConsoleRedraw : public ::testing::TestWithParam<RedrawCase> {};
+
+TEST_P(TerminalConsoleRedraw, DrawsTheScreenAgainAsTheRequestAsks) {
+  const RedrawCase& c = GetParam();
+  Session session(c.setup);
+  std::vector<Happening> happenings = c.meanwhile;
+  if (c.atThePrompt) {
+    happenings.insert(happenings.begin(), typed("1"));
+    happenings.push_back(typed("f"));
+    happenings.push_back(typed("\r"));
+    EXPECT_EQ(textOf(session.promptToken(happenings)), c.token);
+  } else {
+    happenings.push_back(typed("c"));
+    EXPECT_EQ(session.menuKey(happenings), Key::ofByte('c'));
+  }
+  EXPECT_EQ(session.terminal.screen.text(), c.screen) << session.terminal.everything;
+  EXPECT_EQ(occurrences(session.terminal.everything, "<clear>"), c.clearings);
+  if (!c.setup.movesCursor) {
+    EXPECT_EQ(session.terminal.everything.find('\x1b'), std::string::npos)
+        << "an escape sequence on a terminal that moves no cursor";
+  }
+}
+
+const TerminalSetup kTerminal{};
+const TerminalSetup kOutputElsewhere{.outputIsTerminal = false};
+const TerminalSetup kDumbTerminal{.movesCursor = false};
+const TerminalSetup kDumbOutputElsewhere{.outputIsTerminal = false, .movesCursor = false};
+
+const std::string kMenuShown = "Menu\nA) one";
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, TerminalConsoleRedraw,
+    ::testing::Values(
+        RedrawCase{"NothingAskedDrawsOnce", kTerminal, false, {}, kMenuShown, 0},
+        RedrawCase{"ResizedAtTheMenuBlanksAndDrawsItAgain",
+                   kTerminal,
+                   false,
+                   {resizedTo(30)},
+                   kMenuShown,
+                   1},
+        RedrawCase{"ContinuedAtTheMenuBlanksAndDrawsItAgain",
+                   kTerminal,
+                   false,
+                   {kContinued},
+                   kMenuShown,
+                   1},
+        // Drawn once, in the foreground, however many continues that took.
+        RedrawCase{"ContinuedInTheBackgroundDrawsOnceInTheForeground",
+                   kTerminal,
+                   false,
+                   {kContinuedInTheBackground},
+                   kMenuShown,
+                   1},
+        RedrawCase{"ContinuedAtThePromptDrawsItWithTheEntry",
+                   kTerminal,
+                   true,
+                   {kContinued},
+                   promptShowing("1f"),
+                   2},
+        // The entry laid out for the new width: 25 columns of text wrap at 20.
+        RedrawCase{"ResizedAtThePromptTheEntryTakesTheNewWidth", kTerminal, true,
+                   std::vector{resizedTo(20)} + typedEach("123456789012345678901234"),
+                   promptShowing("11234567890123456789\n01234f"), 2, "11"},
+        // Standard output elsewhere: the terminal shows the entry alone,
+        // drawn again where it is rather than after itself.
+        RedrawCase{"OutputElsewhereRedrawsTheEntryInPlace",
+                   kOutputElsewhere,
+                   true,
+                   {kContinued, resizedTo(40), kContinued},
+                   "1f",
+                   0},
+        RedrawCase{
+            "OutputElsewhereAtTheMenuDrawsNothing", kOutputElsewhere, false, {kContinued}, "", 0},
+        // A terminal that moves no cursor: screens follow each other.
+        RedrawCase{
+            "DumbTerminalSeparatesScreens", kDumbTerminal, true, {}, "\n" + promptShowing("1f"), 0},
+        RedrawCase{"DumbTerminalLeavesTheScreenAsItIsOnAResize",
+                   kDumbTerminal,
+                   true,
+                   {resizedTo(30)},
+                   "\n" + promptShowing("1f"),
+                   0},
+        RedrawCase{"DumbTerminalContinuedStartsAFreshRow",
+                   kDumbTerminal,
+                   true,
+                   {kContinued},
+                   "\n" + promptShowing("1") + "\n" + promptShowing("1f"),
+                   0},
+        RedrawCase{"DumbTerminalOutputElsewhereContinuedStartsAFreshRow",
+                   kDumbOutputElsewhere,
+                   true,
+                   {kContinued},
+                   "1\n1f",
+                   0}),
+    [](const ::testing::TestParamInfo<RedrawCase>& info) { return std::string(info.param.name); });
+
+// In an orphaned process group the terminal's foreground can never be had:
+// nothing is drawn there any more, and no key is read.
+TEST(TerminalConsoleOutOfReach, DrawsNothingWhenKeyModeCannotBeTaken) {
+  Session session({.keyMode = KeyModeOutcome::OutOfReach});
+  EXPECT_EQ(session.menuKey({typed("c")}), Key::failed());
+  session.console.clearScreen();
+  session.console.write("Unrecognized input.\n");
+  session.console.writeError("no key\n");
+  EXPECT_EQ(session.terminal.everything, "");
+  EXPECT_EQ(session.terminal.errors, "no key\n");
+}
+
+TEST(TerminalConsoleOutOfReach, DrawsNothingOnceContinuedThere) {
+  Session session(kTerminal);
+  EXPECT_EQ(session.menuKey({kContinuedOrphaned, typed("c")}), Key::failed());
+  EXPECT_EQ(session.terminal.foregroundWaits, 1);
+  session.console.clearScreen();
+  session.console.write("Unrecognized input.\n");
+  session.console.writeError("no key\n");
+  EXPECT_EQ(session.terminal.everything, kMenu);
+}
+
+// `2` of `1a 2`, pushed out by the end-of-file key, starts the next entry:
+// the next prompt shows it before what is typed, and the token goes on.
+TEST(TerminalConsolePrompt, TokenLeftByTheLastLineStartsTheNextPromptsLine) {
+  Session session(kTerminal);
+  EXPECT_EQ(textOf(session.promptToken(typedEach("1a 2\x04"))), "1a");
+  EXPECT_EQ(textOf(session.promptToken(typedEach("f\r"))), "2f");
+  EXPECT_EQ(session.terminal.screen.text(), promptShowing("2f"));
+}
+
+}  // namespace
+}  // namespace cuepick
