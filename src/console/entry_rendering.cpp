@@ -150,39 +150,54 @@ std::string hex(char32_t value, int digits) {
   return out;
 }
 
+// The columns of a character shown as itself: one cell for the character
+// and the marks on it, or, on a console that gives the marks cells of their
+// own, the character's cell and one for each column more.
+ShownCharacter measured(const Unit& unit, std::string shown, std::size_t baseLength,
+                        CellWidths& widths) {
+  const int columns = widths.columnsOf(shown);
+  int firstColumns = columns;
+  if (shown.size() > baseLength) {
+    const int base =
+        baseLength == 1 ? 1 : widths.columnsOf(std::string_view(shown).substr(0, baseLength));
+    firstColumns = std::min(base, columns);
+  }
+  return {unit.begin, unit.end, std::move(shown), columns, firstColumns};
+}
+
+// A stand-in or blanks: ASCII, one column a byte on every terminal.
+ShownCharacter standIn(const Unit& unit, std::string shown) {
+  const auto columns = static_cast<int>(shown.size());
+  return {unit.begin, unit.end, std::move(shown), columns, 1};
+}
+
 // The shown form of one character of `text`.
 ShownCharacter shownCharacter(std::string_view text, const Unit& unit, int column,
                               CellWidths& widths) {
   const std::string_view bytes = text.substr(unit.begin, unit.end - unit.begin);
-  const auto measured = [&](std::string shown) {
-    const int columns = widths.columnsOf(shown);
-    return ShownCharacter{unit.begin, unit.end, std::move(shown), columns, false};
-  };
-  const auto standIn = [&](std::string shown) {
-    const auto columns = static_cast<int>(shown.size());
-    return ShownCharacter{unit.begin, unit.end, std::move(shown), columns, true};
-  };
   switch (unit.first.kind) {
     case Kind::Shown:
       if (bytes.size() == 1) {
-        return {unit.begin, unit.end, std::string(bytes), 1, false};  // ASCII or 8-bit
+        return {unit.begin, unit.end, std::string(bytes), 1, 1};  // ASCII or 8-bit
       }
-      return measured(std::string(bytes));
+      return measured(unit, std::string(bytes), unit.first.length, widths);
     case Kind::Mark:
-      return measured(std::string(kDottedCircle) + std::string(bytes));
+      return measured(unit, std::string(kDottedCircle) + std::string(bytes), kDottedCircle.size(),
+                      widths);
     case Kind::Tab:
-      return standIn(std::string(static_cast<std::size_t>(kTabWidth - column % kTabWidth), ' '));
+      return standIn(unit,
+                     std::string(static_cast<std::size_t>(kTabWidth - column % kTabWidth), ' '));
     case Kind::Control:
-      return standIn({'^', static_cast<char>(unit.first.codePoint ^ 0x40U)});
+      return standIn(unit, {'^', static_cast<char>(unit.first.codePoint ^ 0x40U)});
     case Kind::EightBitControl:
-      return standIn("<" + hex(unit.first.codePoint, 2) + ">");
+      return standIn(unit, "<" + hex(unit.first.codePoint, 2) + ">");
     case Kind::C1Control:
     case Kind::Invisible:
-      return standIn("<U+" + hex(unit.first.codePoint, 4) + ">");
+      return standIn(unit, "<U+" + hex(unit.first.codePoint, 4) + ">");
     case Kind::Broken:
       break;
   }
-  return measured(std::string(kReplacementCharacter));
+  return measured(unit, std::string(kReplacementCharacter), kReplacementCharacter.size(), widths);
 }
 
 // Appends the shown forms of `text`, whose first byte is at `offset` in
@@ -248,8 +263,8 @@ LineLayout layOutLine(const std::vector<ShownCharacter>& characters, int width, 
     return start;
   };
   for (const ShownCharacter& c : characters) {
-    layout.starts.push_back(place(c.splits ? 1 : c.columns));
-    for (int i = 1; c.splits && i < c.columns; ++i) {
+    layout.starts.push_back(place(c.firstColumns));
+    for (int i = std::max(c.firstColumns, 0); i < c.columns; ++i) {
       place(1);
     }
   }

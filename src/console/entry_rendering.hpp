@@ -26,9 +26,11 @@ struct ShownCharacter {
   std::size_t end = 0;
   std::string text;  // what is written for it
   int columns = 1;   // the columns it takes
-  // `text` is a stand-in or blanks, one column for each of its bytes,
-  // which the screen's right edge may split; otherwise it is one cell.
-  bool splits = false;
+  // The columns of its first cell; the columns after it are cells of one
+  // column each, which the screen's right edge may split from it: the
+  // bytes of a stand-in or of blanks, or combining marks that the console
+  // gives cells of their own.
+  int firstColumns = 1;
   friend bool operator==(const ShownCharacter&, const ShownCharacter&) = default;
 };
 

@@ -261,7 +261,7 @@ std::string LineEditor::redrawInPlace() {
   std::string echo;
   if (keys_.echo && state_ == Shown::Drawn) {
     if (keys_.movesCursor) {
-      echo = moveTo(cursorRow(shown_.layout, shown_.cursor), 0, firstColumn()) + "\x1b[J";
+      echo = backToStart();
       state_ = Shown::NothingYet;
     } else {
       echo = "\n";
@@ -371,6 +371,7 @@ LineEditor::Drawing LineEditor::drawingOfLine() {
   Drawing drawing;
   drawing.characters = renderLine(prefix_, entry_, keys_.utf8, startColumn_, widths);
   drawing.layout = layOutLine(drawing.characters, width(), startColumn_);
+  drawing.firstColumn = firstColumn();
   const std::size_t at = prefix_.size() + cursor_;
   drawing.cursor = static_cast<std::size_t>(
       std::partition_point(drawing.characters.begin(), drawing.characters.end(),
@@ -416,8 +417,7 @@ std::string LineEditor::changeTo(const Drawing& now) const {
     // The last character erased, on the row the cursor is on.
     return eraseBack(shown_.layout.end.column - now.layout.end.column);
   }
-  return moveTo(cursorRow(shown_.layout, shown_.cursor), 0, firstColumn()) + "\x1b[J" +
-         drawWhole(now);
+  return backToStart() + drawWhole(now);
 }
 
 std::string LineEditor::changeAtEndTo(const Drawing& now) const {
@@ -446,12 +446,22 @@ std::string LineEditor::moveCursorTo(const Drawing& now) const {
   if (atEnd(now.characters, now.cursor) && now.layout.wrapPending) {
     // The cursor cannot be put into a pending wrap; drawing the line
     // leaves it there.
-    return moveTo(cursorRow(shown_.layout, shown_.cursor), 0, firstColumn()) + "\x1b[J" +
-           drawWhole(now);
+    return backToStart() + drawWhole(now);
   }
   const ScreenPlace to =
       atEnd(now.characters, now.cursor) ? now.layout.end : now.layout.starts[now.cursor];
   return moveTo(cursorRow(shown_.layout, shown_.cursor), to.row, to.column);
+}
+
+std::string LineEditor::backToStart() const {
+  // Where the line started, when it was drawn on a narrower screen: what
+  // it wrote before the start column now is cleared too.
+  const int from = std::min(shown_.firstColumn, firstColumn());
+  std::string out = moveTo(cursorRow(shown_.layout, shown_.cursor), 0, from) + "\x1b[J";
+  if (firstColumn() > from) {
+    out += "\x1b[" + std::to_string(firstColumn() - from) + "C";
+  }
+  return out;
 }
 
 std::string LineEditor::drawWhole(const Drawing& now) const {

@@ -115,6 +115,7 @@ class LineEditor {
     std::vector<ShownCharacter> characters;
     LineLayout layout;
     std::size_t cursor = 0;  // the character the cursor is on; past the last: at the end
+    int firstColumn = 0;     // where the line starts
   };
   enum class Shown {
     Drawn,       // the screen shows `shown_`, the cursor included
@@ -154,6 +155,8 @@ class LineEditor {
   std::string changeAtEndTo(const Drawing& now) const;
   std::string moveCursorTo(const Drawing& now) const;
   std::string drawWhole(const Drawing& now) const;
+  // From the cursor back to the line's start, all of it cleared.
+  std::string backToStart() const;
   int firstColumn() const { return std::min(startColumn_, width() - 1); }
   int width() const { return width_ > 0 ? width_ : kDefaultWidth; }
 
