@@ -1,6 +1,7 @@
 #include "entry_rendering.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -136,7 +137,8 @@ std::vector<Unit> unitsOf(std::string_view text, bool utf8) {
 }
 
 char hexDigit(unsigned value) {
-  return "0123456789ABCDEF"[value & 0xFU];
+  constexpr std::string_view kDigits = "0123456789ABCDEF";
+  return kDigits[value & 0xFU];
 }
 
 // `value` in hexadecimal, at least `digits` digits.
@@ -216,10 +218,11 @@ void render(std::string_view text, std::size_t offset, bool utf8, int& column, C
 }  // namespace
 
 std::vector<std::size_t> characterBoundaries(std::string_view text, bool utf8) {
+  const std::vector<Unit> units = unitsOf(text, utf8);
   std::vector<std::size_t> boundaries;
-  for (const Unit& unit : unitsOf(text, utf8)) {
-    boundaries.push_back(unit.begin);
-  }
+  boundaries.reserve(units.size() + 1);
+  std::transform(units.begin(), units.end(), std::back_inserter(boundaries),
+                 [](const Unit& unit) { return unit.begin; });
   boundaries.push_back(text.size());
   return boundaries;
 }

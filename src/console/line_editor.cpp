@@ -367,9 +367,12 @@ std::vector<std::size_t> LineEditor::entryBoundaries() const {
 LineEditor::Drawing LineEditor::drawingOfLine() {
   TableCellWidths table;
   RememberedWidths remembered(cellWidths_, &measured_);
-  CellWidths& widths = cellWidths_ != nullptr ? static_cast<CellWidths&>(remembered) : table;
+  CellWidths* widths = &table;
+  if (cellWidths_ != nullptr) {
+    widths = &remembered;
+  }
   Drawing drawing;
-  drawing.characters = renderLine(prefix_, entry_, keys_.utf8, startColumn_, widths);
+  drawing.characters = renderLine(prefix_, entry_, keys_.utf8, startColumn_, *widths);
   drawing.layout = layOutLine(drawing.characters, width(), startColumn_);
   drawing.firstColumn = firstColumn();
   const std::size_t at = prefix_.size() + cursor_;
@@ -464,7 +467,7 @@ std::string LineEditor::backToStart() const {
   return out;
 }
 
-std::string LineEditor::drawWhole(const Drawing& now) const {
+std::string LineEditor::drawWhole(const Drawing& now) {
   std::string out = textFrom(now.characters, 0);
   if (!atEnd(now.characters, now.cursor)) {
     const ScreenPlace& to = now.layout.starts[now.cursor];

@@ -154,7 +154,7 @@ class LineEditor {
   // The same, on a terminal that moves no cursor: from the end only.
   std::string changeAtEndTo(const Drawing& now) const;
   std::string moveCursorTo(const Drawing& now) const;
-  std::string drawWhole(const Drawing& now) const;
+  static std::string drawWhole(const Drawing& now);
   // From the cursor back to the line's start, all of it cleared.
   std::string backToStart() const;
   int firstColumn() const { return std::min(startColumn_, width() - 1); }
