@@ -141,14 +141,18 @@ char hexDigit(unsigned value) {
   return kDigits[value & 0xFU];
 }
 
-// `value` in hexadecimal, at least `digits` digits.
-std::string hex(char32_t value, int digits) {
-  std::string out;
-  while (value > 0 || digits > 0) {
-    out.insert(out.begin(), hexDigit(static_cast<unsigned>(value)));
-    value >>= 4U;
-    --digits;
+// "<", `prefix`, `value` in hexadecimal (at least `digits` digits), ">".
+std::string bracketed(std::string_view prefix, char32_t value, int digits) {
+  int shown = digits;
+  while (shown < 8 && (value >> (4U * static_cast<unsigned>(shown))) != 0) {
+    ++shown;
   }
+  std::string out = "<";
+  out += prefix;
+  for (int i = shown - 1; i >= 0; --i) {
+    out += hexDigit(static_cast<unsigned>(value >> (4U * static_cast<unsigned>(i))));
+  }
+  out += '>';
   return out;
 }
 
@@ -192,10 +196,10 @@ ShownCharacter shownCharacter(std::string_view text, const Unit& unit, int colum
     case Kind::Control:
       return standIn(unit, {'^', static_cast<char>(unit.first.codePoint ^ 0x40U)});
     case Kind::EightBitControl:
-      return standIn(unit, "<" + hex(unit.first.codePoint, 2) + ">");
+      return standIn(unit, bracketed("", unit.first.codePoint, 2));
     case Kind::C1Control:
     case Kind::Invisible:
-      return standIn(unit, "<U+" + hex(unit.first.codePoint, 4) + ">");
+      return standIn(unit, bracketed("U+", unit.first.codePoint, 4));
     case Kind::Broken:
       break;
   }

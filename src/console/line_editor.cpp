@@ -264,7 +264,7 @@ std::string LineEditor::redrawInPlace() {
       echo = backToStart();
       state_ = Shown::NothingYet;
     } else {
-      echo = "\n";
+      echo += '\n';
       state_ = Shown::FreshRow;
     }
   }
@@ -281,7 +281,12 @@ void LineEditor::insert(std::string_view text) {
   if (entry_.size() + text.size() > kLongestLine) {
     return;
   }
-  entry_.insert(cursor_, text);
+  // Built anew rather than by insert(), in which g++ 12 sees an overlap
+  // that cannot be (-Wrestrict).
+  std::string longer;
+  longer.reserve(entry_.size() + text.size());
+  longer.append(entry_, 0, cursor_).append(text).append(entry_, cursor_);
+  entry_ = std::move(longer);
   cursor_ += text.size();
   // A byte that completes the character before it moves the cursor past
   // that character.
