@@ -83,7 +83,8 @@ class LineEditor {
   void discardEntry();
 
   // The terminal's width in columns; 0 or less when unknown. Whatever the
-  // screen shows is drawn again with echoOfEntry() afterwards.
+  // screen shows is drawn again with echoOfEntry() or redrawInPlace()
+  // afterwards.
   void setWidth(int columns);
   // The column the entry's first row starts at, after what the program
   // wrote before it.
@@ -99,10 +100,12 @@ class LineEditor {
   std::string echoOfEntry();
   // Draws the shown prefix and the line again where they are shown: from
   // the cursor back to the entry's first row, for a screen that was not
-  // cleared (standard output elsewhere).
+  // cleared (standard output elsewhere). A terminal that moves no cursor
+  // gets them on a fresh row.
   std::string redrawInPlace();
   // Where the widths of shown characters come from; nullptr (the default):
   // the built-in table. Kept by pointer, it must outlive the editor's use.
+  // Each shown text is asked once, until the width is set again.
   void setCellWidths(CellWidths* widths);
 
   // The line typed so far and the cursor's place in it, in bytes.
