@@ -1,32 +1,44 @@
-// The line editor over arbitrary typed bytes and keys, terminal settings
-// and widths.
+// The line editor over arbitrary typed bytes and keys, terminal settings,
+// widths and consoles.
 //
 // What it shows must match what it holds: the screen its echo leaves,
 // cursor and pending wrap included, is the screen a fresh drawing of the
-// line gives, however the line was edited and wrapped. A released line ends
-// with its line feed (or was pushed out by the end-of-file character) and is
-// never longer than a terminal's line.
+// line gives, however the line was edited, wrapped, resized and drawn again
+// in place; every character of the entry shows in a cell that can be seen;
+// a terminal that moves no cursor is written no escape sequence. A released
+// line ends with its line feed (or was pushed out by the end-of-file
+// character) and is never longer than a terminal's line.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "console/character_widths.hpp"
+#include "console/entry_rendering.hpp"
 #include "console/line_editor.hpp"
 #include "console/terminal_screen.hpp"
 
 namespace {
 
+using cuepick::CellWidths;
 using cuepick::LineEditingKeys;
 using cuepick::LineEditor;
+using cuepick::ShownCharacter;
 using cuepick::TerminalScreen;
 using cuepick::TypedKey;
 
 constexpr std::size_t kLongestLine = 4095;
+constexpr unsigned char kLiteralNext = 0x16;
+// A terminal that moves no cursor has no width that the editor writes
+// for; its screen is modelled wide enough for most lines.
+constexpr int kUnboundedWidth = 2048;
 
 void require(bool condition) {
   if (!condition) {
@@ -43,11 +55,35 @@ std::optional<unsigned char> key(FuzzedDataProvider& in) {
   return static_cast<unsigned char>(b % 0x20 == 0x0A ? 0x7F : b % 0x20);
 }
 
-// Characters whose columns differ: wide, combining, beyond the BMP, broken.
+// Characters whose shown forms and columns differ: wide, combining, beyond
+// the BMP, invisible, controls, broken.
 constexpr const char* kCharacters[] = {
-    "\xe4\xb8\xad", "\xc3\xa9",     "\xcc\x81", "\xf0\x9f\x98\x80",
-    "\xef\xbc\xa1", "\xe2\x80\x8b", "\xe4\xb8", "\x80",
-    "\t",           "\xc2\x9b",     "a",
+    "\xe4\xb8\xad",
+    "\xc3\xa9",
+    "\xcc\x81",
+    "\xcc\x88",
+    "\xf0\x9f\x98\x80",
+    "\xef\xbc\xa1",
+    "\xe2\x80\x8b",
+    "\xef\xbb\xbf",
+    "\xe2\x80\x8d",
+    "\xc2\xad",
+    "\xe2\x80\xae",
+    "\xe2\x80\xa8",
+    "\xef\xb8\x8f",
+    "\xe4\xb8",
+    "\x80",
+    "\t",
+    "\xc2\x9b",
+    "\xc2\x85",
+    "a",
+    " ",
+    "\xe2\x97\x8c",
+    "\x01",
+    "\x1b",
+    "\x7f",
+    "\xf3\xa0\x80\x81",
+    "\xe1\x85\x9f",
 };
 
 TypedKey typedKey(FuzzedDataProvider& in) {
@@ -70,24 +106,108 @@ TypedKey typedKey(FuzzedDataProvider& in) {
   }
 }
 
+// The columns Wine's console gives: a combining mark a cell of its own, a
+// wide character one column.
+int wineColumnsOf(char32_t c) {
+  if (cuepick::isCombiningMark(c)) {
+    return 1;
+  }
+  return std::min(cuepick::columnsOf(c), 1);
+}
+
+// A console that measures what it shows, with Wine's columns.
+class WineConsoleWidths final : public CellWidths {
+ public:
+  int columnsOf(std::string_view shown) override {
+    int columns = 0;
+    for (std::size_t at = 0; at < shown.size();) {
+      const auto lead = static_cast<unsigned char>(shown[at]);
+      const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+      char32_t c = length == 1 ? lead : lead & (0x7FU >> length);
+      for (std::size_t i = 1; i < length && at + i < shown.size(); ++i) {
+        c = (c << 6) | (static_cast<unsigned char>(shown[at + i]) & 0x3FU);
+      }
+      columns += wineColumnsOf(c);
+      at += length;
+    }
+    return columns;
+  }
+};
+
 std::string moveRight(int columns) {
   return columns > 0 ? "\x1b[" + std::to_string(columns) + "C" : std::string();
 }
 
+// The settings the screen is modelled with.
+struct Display {
+  bool utf8 = false;
+  bool movesCursor = true;
+  bool wineConsole = false;
+  int startColumn = 0;
+
+  int modelWidth(int width) const { return movesCursor ? width : kUnboundedWidth; }
+  TerminalScreen::ColumnsOf columns() const {
+    return wineConsole ? &wineColumnsOf : &cuepick::columnsOf;
+  }
+};
+
 // The terminal the editor writes to, from the row its line starts on.
 struct Terminal {
-  Terminal(int width, bool utf8, int startColumn) : screen(width, utf8) {
-    screen.feed(moveRight(startColumn));  // the prompt before the line
+  Terminal(const Display& display, int width)
+      : screen(display.modelWidth(width), display.utf8, display.columns()) {
+    screen.feed(moveRight(display.startColumn));  // the prompt before the line
   }
   TerminalScreen screen;
   int firstRow = 0;
 };
 
+// The line's characters, as the editor shows them, and where they land.
+struct Drawn {
+  std::vector<ShownCharacter> characters;
+  cuepick::LineLayout layout;
+};
+
+Drawn drawnLine(const LineEditor& editor, std::string_view prefix, const Display& display,
+                int width) {
+  WineConsoleWidths wine;
+  cuepick::TableCellWidths table;
+  CellWidths& widths = display.wineConsole ? static_cast<CellWidths&>(wine) : table;
+  Drawn drawn;
+  drawn.characters =
+      cuepick::renderLine(prefix, editor.entry(), display.utf8, display.startColumn, widths);
+  drawn.layout = cuepick::layOutLine(drawn.characters, width, display.startColumn);
+  return drawn;
+}
+
+bool isBlank(std::string_view text) {
+  return text.find_first_not_of(' ') == std::string_view::npos;
+}
+
+// Every character of the entry shows on the screen where the line puts it,
+// in a cell that can be seen (a blank only for white space).
+void requireEntryVisible(const Terminal& terminal, const Drawn& drawn, const LineEditor& editor,
+                         std::string_view prefix) {
+  std::size_t covered = prefix.size();
+  for (std::size_t i = 0; i < drawn.characters.size(); ++i) {
+    const ShownCharacter& c = drawn.characters[i];
+    if (c.begin < prefix.size()) {
+      continue;
+    }
+    require(c.begin == covered && c.end > c.begin);
+    covered = c.end;
+    const cuepick::ScreenPlace& at = drawn.layout.starts[i];
+    const std::string cell = terminal.screen.cellAt(terminal.firstRow + at.row, at.column);
+    require(!cell.empty() && c.text.compare(0, cell.size(), cell) == 0);
+    require(isBlank(c.text) || !isBlank(cell));
+  }
+  require(covered == prefix.size() + editor.entry().size());
+}
+
 // The screen from the line's first row on equals a fresh drawing of it.
-void requireAgrees(const Terminal& terminal, const LineEditor& editor, int width, bool utf8,
-                   int startColumn) {
+void requireAgrees(const Terminal& terminal, const LineEditor& editor, const Display& display,
+                   int width) {
   LineEditor fresh = editor;
-  Terminal drawn(width, utf8, startColumn);
+  Terminal drawn(display, width);
   drawn.screen.feed(fresh.echoOfEntry());
   const auto shown = terminal.screen.rows();
   const auto expected = drawn.screen.rows();
@@ -101,6 +221,12 @@ void requireAgrees(const Terminal& terminal, const LineEditor& editor, int width
   require(terminal.screen.wrapPending() == drawn.screen.wrapPending());
 }
 
+// What the fuzzer knows of the line that the editor does not say: the text
+// shown before the entry.
+struct Line {
+  std::string prefix;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -113,21 +239,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   keys.interrupt = key(in);
   keys.quit = key(in);
   keys.suspend = key(in);
-  keys.literalNext = key(in);
+  keys.literalNext = in.ConsumeBool() ? std::optional(kLiteralNext) : key(in);
   keys.utf8 = in.ConsumeBool();
   keys.echoControl = in.ConsumeBool();
   keys.ignoreCarriageReturn = in.ConsumeBool();
   keys.carriageReturnIsNewLine = in.ConsumeBool();
   keys.newLineIsCarriageReturn = in.ConsumeBool();
+  keys.movesCursor = in.ConsumeIntegralInRange(0, 3) != 0;
   keys.echo = true;
+  Display display;
+  display.utf8 = keys.utf8;
+  display.movesCursor = keys.movesCursor;
+  display.wineConsole = keys.utf8 && in.ConsumeBool();
+  display.startColumn = in.ConsumeIntegralInRange(0, 8);
   int width = in.ConsumeIntegralInRange(1, 24);
-  const int startColumn = in.ConsumeIntegralInRange(0, 8);
 
+  WineConsoleWidths wine;
   LineEditor editor(keys);
+  if (display.wineConsole) {
+    editor.setCellWidths(&wine);
+  }
   editor.setWidth(width);
-  editor.setStartColumn(startColumn);
-  editor.setShownPrefix(in.ConsumeRandomLengthString(12));
-  auto terminal = std::make_unique<Terminal>(width, keys.utf8, startColumn);
+  editor.setStartColumn(display.startColumn);
+  Line line{in.ConsumeRandomLengthString(12)};
+  editor.setShownPrefix(line.prefix);
+  auto terminal = std::make_unique<Terminal>(display, width);
   terminal->screen.feed(editor.echoOfEntry());
   // After a signal the line is dropped and drawn again on a row of its own
   // with the next key that changes the screen.
@@ -137,18 +273,48 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string echo;
     LineEditor::Event event = LineEditor::Event::Editing;
     bool newLine = false;
-    switch (in.ConsumeIntegralInRange(0, 9)) {
+    switch (in.ConsumeIntegralInRange(0, 11)) {
       case 0: {
-        // The terminal resized: the caller draws the screen again.
+        // The terminal resized, its screen cleared and drawn again.
         width = in.ConsumeIntegralInRange(1, 24);
         editor.setWidth(width);
-        terminal = std::make_unique<Terminal>(width, keys.utf8, startColumn);
+        terminal = std::make_unique<Terminal>(display, width);
         terminal->screen.feed(editor.echoOfEntry());
         drawnFromNextKey = false;
         break;
       }
-      case 1:
+      case 1: {
+        // Resized without a cleared screen (as xterm does it: the rows
+        // cut, not wrapped again), or continued: the line drawn again
+        // where it is.
+        // The prompt before the line stays where it is: the widths keep
+        // its start column on the screen.
+        if (in.ConsumeBool() && width > display.startColumn) {
+          width = in.ConsumeIntegralInRange(display.startColumn + 1, 24);
+          editor.setWidth(width);
+          terminal->screen.resize(display.modelWidth(width));
+        }
+        echo = editor.redrawInPlace();
+        if (!keys.movesCursor && !echo.empty() && echo.front() == '\n') {
+          // There the line is drawn again on a row of its own.
+          terminal->screen.feed("\n");
+          terminal->firstRow = terminal->screen.row();
+          echo.erase(0, 1);
+        }
+        drawnFromNextKey = false;
+        break;
+      }
+      case 2:
         event = editor.take(typedKey(in), echo);
+        break;
+      case 3:
+        // A key quoted.
+        event = editor.take(kLiteralNext, echo);
+        terminal->screen.feed(echo);
+        echo.clear();
+        if (event == LineEditor::Event::Editing && in.remaining_bytes() > 0) {
+          event = editor.take(typedKey(in), echo);
+        }
         break;
       default: {
         const auto byte = in.ConsumeIntegral<unsigned char>();
@@ -159,17 +325,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
     terminal->screen.feed(echo);
+    if (!keys.movesCursor) {
+      require(echo.find('\x1b') == std::string::npos);
+    }
     switch (event) {
       case LineEditor::Event::Editing:
         break;
       case LineEditor::Event::Released: {
-        const std::string line = editor.release();
-        require(line.size() <= kLongestLine + 1);
-        if (newLine) {
-          require(!line.empty() && line.back() == '\n');
+        const std::string released = editor.release();
+        require(released.size() <= kLongestLine + 1);
+        if (newLine && !released.empty() && released.back() == '\n') {
+          line.prefix.clear();
           // The program writes its next prompt on the new row.
           terminal->firstRow = terminal->screen.row();
-          terminal->screen.feed(moveRight(startColumn));
+          terminal->screen.feed(moveRight(display.startColumn));
+        } else {
+          require(!newLine);
+          line.prefix += released;  // pushed out: shown before what comes next
         }
         break;
       }
@@ -178,7 +350,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case LineEditor::Event::Suspend:
         if (in.ConsumeBool()) {
           // Stopped and continued: the screen drawn again.
-          terminal = std::make_unique<Terminal>(width, keys.utf8, startColumn);
+          terminal = std::make_unique<Terminal>(display, width);
           terminal->screen.feed(editor.echoOfEntry());
         } else {
           editor.discardEntry();
@@ -192,7 +364,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       continue;
     }
     drawnFromNextKey = false;
-    requireAgrees(*terminal, editor, width, keys.utf8, startColumn);
+    const Drawn drawn = drawnLine(editor, line.prefix, display, display.modelWidth(width));
+    if (!display.movesCursor && drawn.layout.end.row > 0) {
+      return 0;  // longer than the modelled row: BS cannot go back over its wrap
+    }
+    requireAgrees(*terminal, editor, display, width);
+    requireEntryVisible(*terminal, drawn, editor, line.prefix);
   }
   return 0;
 }

@@ -1,34 +1,19 @@
 #include "line_editor.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
-
-#include "character_widths.hpp"
-#include "utf8.hpp"
 
 namespace cuepick {
 namespace {
-
-using utf8::continuationCount;
-using utf8::isContinuation;
 
 // The longest line a terminal keeps (Linux: 4095 bytes and the line feed);
 // what is typed past it is dropped, as there. It also bounds the work of
 // each key, which lays out the whole line.
 constexpr std::size_t kLongestLine = 4095;
 
-constexpr int kTabWidth = 8;
-
-// Shown for bytes that are no character a terminal can show in one column:
-// a UTF-8 sequence that is broken or cut short, or an 8-bit control byte.
-constexpr std::string_view kReplacementCharacter = "\xef\xbf\xbd";
-
 constexpr bool is(std::optional<unsigned char> key, unsigned char byte) {
   return key && *key == byte;
-}
-
-constexpr bool isControl(unsigned char b) {
-  return b < 0x20 || b == 0x7F;
 }
 
 // What a word is made of for the word-erase character.
@@ -36,57 +21,25 @@ constexpr bool isWordCharacter(unsigned char b) {
   return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_';
 }
 
-// One character of the line: its length in bytes and, for a whole UTF-8
-// character, its code point.
-struct Character {
-  std::size_t length = 0;
-  std::optional<char32_t> codePoint;
-};
-
-Character characterAt(std::string_view text, std::size_t at, bool utf8) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  if (!utf8 || lead < 0x80) {
-    return {1, std::nullopt};
-  }
-  const int count = continuationCount(lead);
-  std::size_t length = 1;
-  while (length <= static_cast<std::size_t>(count) && at + length < text.size() &&
-         isContinuation(static_cast<unsigned char>(text[at + length]))) {
-    ++length;
-  }
-  if (count == 0 || length != static_cast<std::size_t>(count) + 1) {
-    return {length, std::nullopt};  // broken or cut short
-  }
-  char32_t c = lead & (0x3F >> count);
-  for (std::size_t i = 1; i < length; ++i) {
-    c = (c << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
-  }
-  return {length, c};
-}
-
-bool isCombining(const Character& c) {
-  return c.codePoint && *c.codePoint >= 0x300 && columnsOf(*c.codePoint) == 0;
-}
-
-// Where each character the screen shows as one starts in `text`: a
-// character with the combining marks after it. Ends with text.size().
-std::vector<std::size_t> clusterBoundaries(std::string_view text, bool utf8) {
-  std::vector<std::size_t> boundaries;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    boundaries.push_back(at);
-    at += characterAt(text, at, utf8).length;
-    while (at < text.size()) {
-      const Character mark = characterAt(text, at, utf8);
-      if (!isCombining(mark)) {
-        break;
-      }
-      at += mark.length;
+// A console's measurer asked once for each shown text: each answer takes
+// it a write and a read.
+class RememberedWidths final : public CellWidths {
+ public:
+  RememberedWidths(CellWidths* measurer, std::map<std::string, int, std::less<>>* known)
+      : measurer_(measurer), known_(known) {}
+  int columnsOf(std::string_view shown) override {
+    if (const auto found = known_->find(shown); found != known_->end()) {
+      return found->second;
     }
+    const int columns = measurer_->columnsOf(shown);
+    known_->emplace(shown, columns);
+    return columns;
   }
-  boundaries.push_back(text.size());
-  return boundaries;
-}
+
+ private:
+  CellWidths* measurer_;
+  std::map<std::string, int, std::less<>>* known_;
+};
 
 // From a row of the line to a place on the same or another row.
 std::string moveTo(int fromRow, int toRow, int toColumn) {
@@ -102,15 +55,50 @@ std::string moveTo(int fromRow, int toRow, int toColumn) {
   return out;
 }
 
+// The row the terminal's cursor is on.
+int cursorRow(const LineLayout& layout, std::size_t cursor) {
+  return cursor < layout.starts.size() ? layout.starts[cursor].row : layout.end.row;
+}
+
+bool atEnd(const std::vector<ShownCharacter>& characters, std::size_t cursor) {
+  return cursor >= characters.size();
+}
+
+// What is written for the characters from `from` on.
+std::string textFrom(const std::vector<ShownCharacter>& characters, std::size_t from) {
+  std::string out;
+  for (std::size_t i = from; i < characters.size(); ++i) {
+    out += characters[i].text;
+  }
+  return out;
+}
+
+// How many characters both lines begin with, shown in the same places.
+std::size_t commonStart(const std::vector<ShownCharacter>& a, const LineLayout& aLayout,
+                        const std::vector<ShownCharacter>& b, const LineLayout& bLayout) {
+  std::size_t n = 0;
+  while (n < a.size() && n < b.size() && a[n] == b[n] && aLayout.starts[n] == bLayout.starts[n]) {
+    ++n;
+  }
+  return n;
+}
+
+// Blanks `columns` columns back from the cursor, leaving it there.
+std::string eraseBack(int columns) {
+  const auto n = static_cast<std::size_t>(std::max(columns, 0));
+  return std::string(n, '\b') + std::string(n, ' ') + std::string(n, '\b');
+}
+
 }  // namespace
 
 LineEditor::Event LineEditor::take(const TypedKey& key, std::string& echo) {
+  if (key.kind == TypedKey::Kind::Text && key.text.size() == 1) {
+    return takeByte(static_cast<unsigned char>(key.text.front()), echo);
+  }
+  // Only a character is quoted; any other key does what it does alone.
+  quoteNext_ = false;
   switch (key.kind) {
     case TypedKey::Kind::Text:
-      if (key.text.size() == 1) {
-        return takeByte(static_cast<unsigned char>(key.text.front()), echo);
-      }
-      quoteNext_ = false;
       insert(key.text);
       break;
     case TypedKey::Kind::Left:
@@ -135,84 +123,109 @@ LineEditor::Event LineEditor::take(unsigned char byte, std::string& echo) {
 }
 
 LineEditor::Event LineEditor::takeByte(unsigned char byte, std::string& echo) {
-  if (quoteNext_) {
-    quoteNext_ = false;
+  if (std::exchange(quoteNext_, false)) {
     insert(std::string(1, static_cast<char>(byte)));
     update(echo);
     return Event::Editing;
   }
-  for (const auto& [key, event] :
-       {std::pair{keys_.interrupt, Event::Interrupt}, std::pair{keys_.quit, Event::Quit},
-        std::pair{keys_.suspend, Event::Suspend}}) {
-    if (is(key, byte)) {
-      // Shown after the line, which stays for the caller; whatever comes
-      // next starts on a row of its own.
-      const std::size_t kept = std::exchange(cursor_, entry_.size());
-      update(echo);
-      cursor_ = kept;
-      if (keys_.echo) {
-        if (keys_.echoControl) {
-          echo += '^';
-          echo += static_cast<char>(byte ^ 0x40);
-        }
-        echo += '\n';
-      }
-      state_ = Shown::FreshRow;
-      return event;
-    }
+  if (const std::optional<Event> signal = signalOf(byte)) {
+    return raise(*signal, byte, echo);
   }
+  const std::optional<unsigned char> c = mapped(byte);
+  if (!c) {
+    return Event::Editing;
+  }
+  if (*c == '\n') {
+    return releaseLine(echo);
+  }
+  if (is(keys_.endOfFile, *c)) {
+    return pushOutLine(echo);
+  }
+  edit(*c);
+  update(echo);
+  return Event::Editing;
+}
 
-  // The terminal's mapping of Enter and line feed comes first.
-  unsigned char c = byte;
-  if (c == '\r') {
+std::optional<LineEditor::Event> LineEditor::signalOf(unsigned char byte) const {
+  if (is(keys_.interrupt, byte)) {
+    return Event::Interrupt;
+  }
+  if (is(keys_.quit, byte)) {
+    return Event::Quit;
+  }
+  if (is(keys_.suspend, byte)) {
+    return Event::Suspend;
+  }
+  return std::nullopt;
+}
+
+LineEditor::Event LineEditor::raise(Event signal, unsigned char byte, std::string& echo) {
+  // Shown after the line, which stays for the caller; whatever comes next
+  // starts on a row of its own.
+  const std::size_t kept = std::exchange(cursor_, entry_.size());
+  update(echo);
+  cursor_ = kept;
+  if (keys_.echo) {
+    if (keys_.echoControl) {
+      echo += '^';
+      echo += static_cast<char>(byte ^ 0x40U);
+    }
+    echo += '\n';
+  }
+  state_ = Shown::FreshRow;
+  return signal;
+}
+
+std::optional<unsigned char> LineEditor::mapped(unsigned char byte) const {
+  if (byte == '\r') {
     if (keys_.ignoreCarriageReturn) {
-      return Event::Editing;
+      return std::nullopt;
     }
-    if (keys_.carriageReturnIsNewLine) {
-      c = '\n';
-    }
-  } else if (c == '\n' && keys_.newLineIsCarriageReturn) {
-    c = '\r';
+    return keys_.carriageReturnIsNewLine ? '\n' : byte;
   }
+  if (byte == '\n' && keys_.newLineIsCarriageReturn) {
+    return '\r';
+  }
+  return byte;
+}
 
-  if (c == '\n') {
-    cursor_ = entry_.size();
-    update(echo);
-    if (keys_.echo) {
-      echo += '\n';
-    }
-    released_ = std::exchange(entry_, {});
-    released_ += '\n';
-    cursor_ = 0;
-    prefix_.clear();
-    state_ = Shown::NothingYet;
-    return Event::Released;
+LineEditor::Event LineEditor::releaseLine(std::string& echo) {
+  cursor_ = entry_.size();
+  update(echo);
+  if (keys_.echo) {
+    echo += '\n';
   }
+  released_ = std::exchange(entry_, {});
+  released_ += '\n';
+  cursor_ = 0;
+  prefix_.clear();
+  state_ = Shown::NothingYet;
+  return Event::Released;
+}
+
+LineEditor::Event LineEditor::pushOutLine(std::string& echo) {
+  // The line stays on the screen, now before what is typed next.
+  cursor_ = entry_.size();
+  update(echo);
+  released_ = std::exchange(entry_, {});
+  prefix_ += released_;
+  cursor_ = 0;
+  update(echo);
+  return Event::Released;
+}
+
+void LineEditor::edit(unsigned char c) {
   if (is(keys_.erase, c)) {
     eraseBefore();
   } else if (is(keys_.kill, c)) {
-    changedFrom(prefix_.size());
-    entry_.clear();
-    cursor_ = 0;
+    discardEntry();
   } else if (is(keys_.wordErase, c)) {
     eraseWordBefore();
   } else if (is(keys_.literalNext, c)) {
     quoteNext_ = true;
-  } else if (is(keys_.endOfFile, c)) {
-    // The line stays on the screen, now before what is typed next.
-    cursor_ = entry_.size();
-    update(echo);
-    changedFrom(prefix_.size());
-    released_ = std::exchange(entry_, {});
-    prefix_ += released_;
-    cursor_ = 0;
-    update(echo);
-    return Event::Released;
   } else {
     insert(std::string(1, static_cast<char>(c)));
   }
-  update(echo);
-  return Event::Editing;
 }
 
 std::string LineEditor::release() {
@@ -220,24 +233,21 @@ std::string LineEditor::release() {
 }
 
 void LineEditor::discardEntry() {
-  changedFrom(prefix_.size());
   entry_.clear();
   cursor_ = 0;
 }
 
 void LineEditor::setWidth(int columns) {
   width_ = columns;
-  changedFrom(0);
+  measured_.clear();  // the console may show its characters otherwise now
 }
 
 void LineEditor::setStartColumn(int column) {
   startColumn_ = std::max(column, 0);
-  changedFrom(0);
 }
 
 void LineEditor::setShownPrefix(std::string text) {
   prefix_ = std::move(text);
-  changedFrom(0);
 }
 
 std::string LineEditor::echoOfEntry() {
@@ -248,29 +258,35 @@ std::string LineEditor::echoOfEntry() {
 }
 
 std::string LineEditor::redrawInPlace() {
-  if (state_ != Shown::Drawn) {
-    return echoOfEntry();
+  std::string echo;
+  if (keys_.echo && state_ == Shown::Drawn) {
+    if (keys_.movesCursor) {
+      echo = backToStart();
+      state_ = Shown::NothingYet;
+    } else {
+      echo += '\n';
+      state_ = Shown::FreshRow;
+    }
   }
-  const int row = shownCursor_ < shown_.clusters.size() ? shown_.clusters[shownCursor_].row
-                                                        : shown_.endRow;
-  std::string echo = moveTo(row, 0, std::min(startColumn_, width() - 1)) + "\x1b[J";
-  changedFrom(0);
-  state_ = Shown::NothingYet;
   update(echo);
   return echo;
 }
 
 void LineEditor::setCellWidths(CellWidths* widths) {
   cellWidths_ = widths;
-  changedFrom(0);
+  measured_.clear();
 }
 
 void LineEditor::insert(std::string_view text) {
   if (entry_.size() + text.size() > kLongestLine) {
     return;
   }
-  changedFrom(prefix_.size() + cursor_);
-  entry_.insert(cursor_, text);
+  // Built anew rather than by insert(), in which g++ 12 sees an overlap
+  // that cannot be (-Wrestrict).
+  std::string longer;
+  longer.reserve(entry_.size() + text.size());
+  longer.append(entry_, 0, cursor_).append(text).append(entry_, cursor_);
+  entry_ = std::move(longer);
   cursor_ += text.size();
   // A byte that completes the character before it moves the cursor past
   // that character.
@@ -290,7 +306,6 @@ void LineEditor::eraseBefore() {
     return;
   }
   const std::size_t start = *std::prev(at);
-  changedFrom(prefix_.size() + start);
   entry_.erase(start, cursor_ - start);
   cursor_ = start;
   // The bytes on each side may now make one character (a broken UTF-8
@@ -312,17 +327,22 @@ void LineEditor::eraseWordBefore() {
 }
 
 void LineEditor::deleteAtCursor() {
+  if (!keys_.movesCursor) {
+    return;  // the line is edited at its end only
+  }
   const std::vector<std::size_t> boundaries = entryBoundaries();
   const auto at = std::find(boundaries.begin(), boundaries.end(), cursor_);
   if (at == boundaries.end() || std::next(at) == boundaries.end()) {
     return;
   }
-  changedFrom(prefix_.size() + cursor_);
   entry_.erase(cursor_, *std::next(at) - cursor_);
   settleCursor(false);
 }
 
 void LineEditor::moveCursor(TypedKey::Kind kind) {
+  if (!keys_.movesCursor) {
+    return;  // the line is edited at its end only
+  }
   const std::vector<std::size_t> boundaries = entryBoundaries();
   const auto at = std::find(boundaries.begin(), boundaries.end(), cursor_);
   switch (kind) {
@@ -346,202 +366,119 @@ void LineEditor::moveCursor(TypedKey::Kind kind) {
 }
 
 std::vector<std::size_t> LineEditor::entryBoundaries() const {
-  return clusterBoundaries(entry_, keys_.utf8);
+  return characterBoundaries(entry_, keys_.utf8);
 }
 
-void LineEditor::layOut(Layout& out, std::size_t resume) const {
-  const int columns = width();
-  Position at;
-  std::size_t offset = 0;
-  if (resume < out.clusters.size()) {
-    at = out.clusters[resume].before;
-    offset = out.clusters[resume].begin;
-  } else {
-    at.column = std::min(startColumn_, columns - 1);
-    at.logicalColumn = startColumn_;
+LineEditor::Drawing LineEditor::drawingOfLine() {
+  TableCellWidths table;
+  RememberedWidths remembered(cellWidths_, &measured_);
+  CellWidths* widths = &table;
+  if (cellWidths_ != nullptr) {
+    widths = &remembered;
   }
-  out.clusters.resize(std::min(resume, out.clusters.size()));
-
-  // Places one character cell of `cellWidth` columns; returns where.
-  const auto place = [&](int cellWidth) {
-    if (at.wrapPending || (at.column > 0 && at.column + cellWidth > columns)) {
-      ++at.row;
-      at.column = 0;
-      at.wrapPending = false;
-    }
-    const int column = at.column;
-    at.wrapPending = column + cellWidth >= columns;
-    at.column = std::min(column + cellWidth, columns - 1);
-    at.logicalColumn += cellWidth;
-    return std::pair{at.row, column};
-  };
-
-  std::size_t textStart = 0;
-  for (const std::string_view text : {std::string_view(prefix_), std::string_view(entry_)}) {
-    const std::size_t textEnd = textStart + text.size();
-    if (offset >= textEnd) {
-      textStart = textEnd;
-      continue;
-    }
-    const std::size_t from = offset - textStart;
-    std::vector<std::size_t> boundaries = clusterBoundaries(text.substr(from), keys_.utf8);
-    for (std::size_t i = 0; i + 1 < boundaries.size(); ++i) {
-      const std::size_t begin = from + boundaries[i];
-      const std::size_t end = from + boundaries[i + 1];
-      Cluster cluster{textStart + begin, textStart + end, {}, 0, 0, at};
-      const std::string_view bytes = text.substr(begin, end - begin);
-      const Character base = characterAt(bytes, 0, keys_.utf8);
-      const auto lead = static_cast<unsigned char>(bytes.front());
-      bool placed = false;
-      const auto cell = [&](std::string_view shown, int cellWidth) {
-        const auto [row, column] = place(cellWidth);
-        if (!placed) {
-          cluster.row = row;
-          cluster.column = column;
-          placed = true;
-        }
-        cluster.shown += shown;
-      };
-      if (lead == '\t') {
-        for (int n = kTabWidth - at.logicalColumn % kTabWidth; n > 0; --n) {
-          cell(" ", 1);
-        }
-      } else if (isControl(lead)) {
-        if (keys_.echoControl) {
-          cell("^", 1);
-          cell(std::string(1, static_cast<char>(lead ^ 0x40)), 1);
-        }
-      } else if (lead < 0x80) {
-        cell(bytes.substr(0, 1), 1);
-      } else if (!keys_.utf8) {
-        // An 8-bit character, shown as it is; the 8-bit controls could
-        // act on the terminal.
-        cell(lead < 0xA0 ? std::string_view("?") : bytes.substr(0, 1), 1);
-      } else if (!base.codePoint || *base.codePoint < 0xA0) {
-        cell(kReplacementCharacter, 1);
-      } else if (const int columnsOfBase = columnsOf(*base.codePoint); columnsOfBase > 0) {
-        cell(bytes.substr(0, base.length), columnsOfBase);
-      }
-      if (placed) {
-        cluster.shown += bytes.substr(base.length);  // its combining marks
-      } else {
-        // Shown in no column: the cursor stands where the terminal's is.
-        cluster.row = at.row;
-        cluster.column = at.column;
-      }
-      out.clusters.push_back(std::move(cluster));
-    }
-    offset = textEnd;
-    textStart = textEnd;
-  }
-  out.endRow = at.row;
-  out.endColumn = at.column;
-  out.wrapPending = at.wrapPending;
-}
-
-std::size_t LineEditor::cursorCluster(const Layout& layout) const {
+  Drawing drawing;
+  drawing.characters = renderLine(prefix_, entry_, keys_.utf8, startColumn_, *widths);
+  drawing.layout = layOutLine(drawing.characters, width(), startColumn_);
+  drawing.firstColumn = firstColumn();
   const std::size_t at = prefix_.size() + cursor_;
-  std::size_t index = 0;
-  while (index < layout.clusters.size() && layout.clusters[index].begin < at) {
-    ++index;
-  }
-  return index;
+  drawing.cursor = static_cast<std::size_t>(
+      std::partition_point(drawing.characters.begin(), drawing.characters.end(),
+                           [at](const ShownCharacter& c) { return c.begin < at; }) -
+      drawing.characters.begin());
+  return drawing;
 }
 
-std::string LineEditor::draw(const Layout& layout, std::size_t fromCluster,
-                             std::size_t cursorCluster) {
-  std::string out;
-  for (std::size_t i = fromCluster; i < layout.clusters.size(); ++i) {
-    out += layout.clusters[i].shown;
+void LineEditor::update(std::string& echo) {
+  Drawing now = drawingOfLine();
+  if (keys_.echo) {
+    echo += changeTo(now);
   }
-  if (cursorCluster < layout.clusters.size()) {
-    const Cluster& at = layout.clusters[cursorCluster];
-    out += moveTo(layout.endRow, at.row, at.column);
+  shown_ = std::move(now);
+  state_ = Shown::Drawn;
+}
+
+std::string LineEditor::changeTo(const Drawing& now) const {
+  if (!keys_.movesCursor) {
+    return changeAtEndTo(now);
+  }
+  switch (state_) {
+    case Shown::NothingYet:
+      return drawWhole(now);
+    case Shown::FreshRow:
+      return moveTo(0, 0, firstColumn()) + drawWhole(now);
+    case Shown::Drawn:
+      break;
+  }
+  const std::vector<ShownCharacter>& was = shown_.characters;
+  const std::size_t common = commonStart(was, shown_.layout, now.characters, now.layout);
+  const bool wasAtEnd = atEnd(was, shown_.cursor);
+  const bool isAtEnd = atEnd(now.characters, now.cursor);
+  if (common == was.size() && common == now.characters.size()) {
+    return moveCursorTo(now);
+  }
+  if (wasAtEnd && isAtEnd && common == was.size()) {
+    return textFrom(now.characters, common);  // typed at the end
+  }
+  if (wasAtEnd && isAtEnd && common == now.characters.size() && common + 1 == was.size() &&
+      !shown_.layout.wrapPending && !now.layout.wrapPending &&
+      shown_.layout.end.row == now.layout.end.row) {
+    // The last character erased, on the row the cursor is on.
+    return eraseBack(shown_.layout.end.column - now.layout.end.column);
+  }
+  return backToStart() + drawWhole(now);
+}
+
+std::string LineEditor::changeAtEndTo(const Drawing& now) const {
+  // The cursor is always at the end of the line there.
+  if (state_ != Shown::Drawn) {
+    const int blanks = state_ == Shown::FreshRow ? startColumn_ : 0;
+    return std::string(static_cast<std::size_t>(blanks), ' ') + textFrom(now.characters, 0);
+  }
+  const std::vector<ShownCharacter>& was = shown_.characters;
+  std::size_t common = 0;
+  while (common < was.size() && common < now.characters.size() &&
+         was[common] == now.characters[common]) {
+    ++common;
+  }
+  int erased = 0;
+  for (std::size_t i = common; i < was.size(); ++i) {
+    erased += std::max(was[i].columns, 0);
+  }
+  return eraseBack(erased) + textFrom(now.characters, common);
+}
+
+std::string LineEditor::moveCursorTo(const Drawing& now) const {
+  if (now.cursor == shown_.cursor) {
+    return {};
+  }
+  if (atEnd(now.characters, now.cursor) && now.layout.wrapPending) {
+    // The cursor cannot be put into a pending wrap; drawing the line
+    // leaves it there.
+    return backToStart() + drawWhole(now);
+  }
+  const ScreenPlace to =
+      atEnd(now.characters, now.cursor) ? now.layout.end : now.layout.starts[now.cursor];
+  return moveTo(cursorRow(shown_.layout, shown_.cursor), to.row, to.column);
+}
+
+std::string LineEditor::backToStart() const {
+  // Where the line started, when it was drawn on a narrower screen: what
+  // it wrote before the start column now is cleared too.
+  const int from = std::min(shown_.firstColumn, firstColumn());
+  std::string out = moveTo(cursorRow(shown_.layout, shown_.cursor), 0, from) + "\x1b[J";
+  if (firstColumn() > from) {
+    out += "\x1b[" + std::to_string(firstColumn() - from) + "C";
   }
   return out;
 }
 
-void LineEditor::update(std::string& echo) {
-  // Only what follows the change is laid out again: from the last cluster
-  // that starts far enough before it that no byte after the change can
-  // join it (a character has at most 4 bytes).
-  std::size_t resume = 0;
-  if (state_ == Shown::Drawn) {
-    const auto after =
-        std::partition_point(shown_.clusters.begin(), shown_.clusters.end(),
-                             [this](const Cluster& c) { return c.begin + 4 <= changedFrom_; });
-    resume = static_cast<std::size_t>(after - shown_.clusters.begin());
-    resume = resume > 0 ? resume - 1 : 0;
+std::string LineEditor::drawWhole(const Drawing& now) {
+  std::string out = textFrom(now.characters, 0);
+  if (!atEnd(now.characters, now.cursor)) {
+    const ScreenPlace& to = now.layout.starts[now.cursor];
+    out += moveTo(now.layout.end.row, to.row, to.column);
   }
-  changedFrom_ = std::string::npos;
-
-  Layout now = std::move(shown_);
-  resume = std::min(resume, now.clusters.size());
-  std::vector<Cluster> oldTail(
-      std::make_move_iterator(now.clusters.begin() + static_cast<std::ptrdiff_t>(resume)),
-      std::make_move_iterator(now.clusters.end()));
-  now.clusters.resize(resume);
-  const std::size_t oldCount = resume + oldTail.size();
-  const int oldEndRow = now.endRow;
-  const int oldEndColumn = now.endColumn;
-  const bool oldWrapPending = now.wrapPending;
-  const bool wasAtEnd = shownCursor_ >= oldCount;
-  const int shownRow = wasAtEnd                ? oldEndRow
-                       : shownCursor_ < resume ? now.clusters[shownCursor_].row
-                                               : oldTail[shownCursor_ - resume].row;
-  if (resume > 0) {
-    // Where laying out resumes: the first cluster of the tail, as it was.
-    now.clusters.push_back(oldTail.front());
-  }
-  layOut(now, resume);
-  const std::size_t newCursor = cursorCluster(now);
-
-  if (keys_.echo && state_ != Shown::Drawn) {
-    if (state_ == Shown::FreshRow && startColumn_ > 0) {
-      echo += moveTo(0, 0, std::min(startColumn_, width() - 1));
-    }
-    echo += draw(now, 0, newCursor);
-  } else if (keys_.echo) {
-    const auto same = [](const Cluster& a, const Cluster& b) {
-      return a.shown == b.shown && a.row == b.row && a.column == b.column;
-    };
-    const auto newTail = now.clusters.begin() + static_cast<std::ptrdiff_t>(resume);
-    const std::size_t common =
-        resume +
-        static_cast<std::size_t>(
-            std::mismatch(oldTail.begin(), oldTail.end(), newTail, now.clusters.end(), same).first -
-            oldTail.begin());
-    const int erasedColumns = oldEndColumn - now.endColumn;
-    if (common == oldCount && common == now.clusters.size() && newCursor == shownCursor_) {
-      // Nothing on the screen changes.
-    } else if (wasAtEnd && common == oldCount) {
-      echo += draw(now, common, newCursor);  // typed at the end
-    } else if (wasAtEnd && common == now.clusters.size() && common + 1 == oldCount &&
-               newCursor == common && !oldWrapPending && !now.wrapPending &&
-               oldEndRow == now.endRow && erasedColumns >= 0) {
-      // The last character erased, on the row the cursor is on.
-      const auto n = static_cast<std::size_t>(erasedColumns);
-      echo += std::string(n, '\b') + std::string(n, ' ') + std::string(n, '\b');
-    } else {
-      // Drawn again from the last unchanged character that shows (the
-      // cursor cannot be moved into a pending wrap), or from the start.
-      std::size_t from = std::min(common, now.clusters.size());
-      while (from > 0 && now.clusters[from - 1].shown.empty()) {
-        --from;
-      }
-      if (from == 0) {
-        echo += moveTo(shownRow, 0, std::min(startColumn_, width() - 1));
-      } else {
-        --from;
-        echo += moveTo(shownRow, now.clusters[from].row, now.clusters[from].column);
-      }
-      echo += "\x1b[J";
-      echo += draw(now, from, newCursor);
-    }
-  }
-  shown_ = std::move(now);
-  shownCursor_ = newCursor;
-  state_ = Shown::Drawn;
+  return out;
 }
 
 }  // namespace cuepick

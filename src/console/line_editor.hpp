@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cell_widths.hpp"
+#include "entry_rendering.hpp"
 #include "typed_key.hpp"
 
 namespace cuepick {
@@ -23,10 +27,12 @@ struct LineEditingKeys {
   std::optional<unsigned char> interrupt;  // these three raise their signal
   std::optional<unsigned char> quit;
   std::optional<unsigned char> suspend;
-  std::optional<unsigned char> literalNext;  // the next byte is plain text
+  std::optional<unsigned char> literalNext;  // the next key, when a character, is plain text
   bool utf8 = false;                         // a character is a whole UTF-8 sequence
   bool echo = true;
-  bool echoControl = true;  // control characters are shown as ^X; without, in no column
+  // A signal character is echoed as ^X; without, not at all. The line
+  // itself always shows its control characters as ^X.
+  bool echoControl = true;
   bool ignoreCarriageReturn = false;
   bool carriageReturnIsNewLine = true;
   bool newLineIsCarriageReturn = false;
@@ -38,10 +44,14 @@ struct LineEditingKeys {
 
 // Edits one line of input typed at a terminal, as its own line discipline
 // does, with a cursor within the line, and says what to write so that the
-// screen shows the line and the cursor where they are. It knows the screen's
-// width and what the terminal does at its right edge (a character written in
-// the last column leaves the cursor there until the next one), so what it
-// writes is right on a line that wraps.
+// screen shows the line and the cursor where they are. Every character of
+// the line is shown in a form that can be seen (entry_rendering.hpp). It
+// knows the screen's width and what the terminal does at its right edge (a
+// character written in the last column leaves the cursor there until the
+// next one), so what it writes is right on a line that wraps. A change is
+// drawn by going back to the line's start, clearing to the end of the
+// screen and drawing the whole line; typing at the end and erasing the
+// last character are drawn in place.
 //
 // The echo assumes the output turns a line feed into a new line at its
 // left edge, as terminals do by default.
@@ -73,7 +83,8 @@ class LineEditor {
   void discardEntry();
 
   // The terminal's width in columns; 0 or less when unknown. Whatever the
-  // screen shows is drawn again with echoOfEntry() afterwards.
+  // screen shows is drawn again with echoOfEntry() or redrawInPlace()
+  // afterwards.
   void setWidth(int columns);
   // The column the entry's first row starts at, after what the program
   // wrote before it.
@@ -89,10 +100,12 @@ class LineEditor {
   std::string echoOfEntry();
   // Draws the shown prefix and the line again where they are shown: from
   // the cursor back to the entry's first row, for a screen that was not
-  // cleared (standard output elsewhere).
+  // cleared (standard output elsewhere). A terminal that moves no cursor
+  // gets them on a fresh row.
   std::string redrawInPlace();
   // Where the widths of shown characters come from; nullptr (the default):
   // the built-in table. Kept by pointer, it must outlive the editor's use.
+  // Each shown text is asked once, until the width is set again.
   void setCellWidths(CellWidths* widths);
 
   // The line typed so far and the cursor's place in it, in bytes.
@@ -100,37 +113,30 @@ class LineEditor {
   std::size_t cursor() const { return cursor_; }
 
  private:
-  // Where the terminal's cursor is, rows counted from the entry's first row.
-  struct Position {
-    int row = 0;
-    int column = 0;
-    bool wrapPending = false;  // the last column is written: the next character wraps
-    int logicalColumn = 0;     // columns from the row's start, wraps ignored: for tabs
-  };
-  // What one character of the screen is: the bytes of the line it comes
-  // from, with the combining marks that follow them, and what is written
-  // for it.
-  struct Cluster {
-    std::size_t begin = 0;  // in the shown prefix and the entry, one after the other
-    std::size_t end = 0;
-    std::string shown;
-    int row = 0;  // where its first column is
-    int column = 0;
-    Position before;  // where the cursor was before it
-  };
-  struct Layout {
-    std::vector<Cluster> clusters;
-    int endRow = 0;
-    int endColumn = 0;
-    bool wrapPending = false;
+  // What the screen shows of the line, or would show once drawn.
+  struct Drawing {
+    std::vector<ShownCharacter> characters;
+    LineLayout layout;
+    std::size_t cursor = 0;  // the character the cursor is on; past the last: at the end
+    int firstColumn = 0;     // where the line starts
   };
   enum class Shown {
-    Drawn,       // the screen shows `shown_`, with the cursor at `shownCursor_`
+    Drawn,       // the screen shows `shown_`, the cursor included
     NothingYet,  // the cursor is at the start column; nothing of the line is shown
     FreshRow     // the cursor is at the left edge of an empty row
   };
 
   Event takeByte(unsigned char byte, std::string& echo);
+  // The signal that `byte` raises, if it is a signal character.
+  std::optional<Event> signalOf(unsigned char byte) const;
+  Event raise(Event signal, unsigned char byte, std::string& echo);
+  // The byte as the terminal's mapping of Enter and line feed makes it;
+  // none when the terminal ignores it.
+  std::optional<unsigned char> mapped(unsigned char byte) const;
+  Event releaseLine(std::string& echo);
+  Event pushOutLine(std::string& echo);
+  // An editing character or a character of the entry.
+  void edit(unsigned char c);
   void insert(std::string_view text);
   void eraseBefore();
   void eraseWordBefore();
@@ -139,20 +145,22 @@ class LineEditor {
   // Puts the cursor back on a character's start, on or after the place it
   // is at when `forward`, else on or before it.
   void settleCursor(bool forward);
+  // The clusters of the entry only, as offsets into it.
+  std::vector<std::size_t> entryBoundaries() const;
+
   // Appends what brings the screen from what it shows to the line as it
   // now is, the cursor included.
   void update(std::string& echo);
-  // What draws the clusters from `fromCluster` on and then puts the cursor
-  // on the cluster `cursorCluster` (past the last: at the end).
-  static std::string draw(const Layout& layout, std::size_t fromCluster, std::size_t cursorCluster);
-
-  // Lays out the line again from the cluster `resume` on, which ends
-  // `out`; the clusters before it stay as they are.
-  void layOut(Layout& out, std::size_t resume) const;
-  void changedFrom(std::size_t offset) { changedFrom_ = std::min(changedFrom_, offset); }
-  // The clusters of the entry only, as offsets into it.
-  std::vector<std::size_t> entryBoundaries() const;
-  std::size_t cursorCluster(const Layout& layout) const;
+  Drawing drawingOfLine();
+  // What brings the screen from `shown_` to `now`.
+  std::string changeTo(const Drawing& now) const;
+  // The same, on a terminal that moves no cursor: from the end only.
+  std::string changeAtEndTo(const Drawing& now) const;
+  std::string moveCursorTo(const Drawing& now) const;
+  static std::string drawWhole(const Drawing& now);
+  // From the cursor back to the line's start, all of it cleared.
+  std::string backToStart() const;
+  int firstColumn() const { return std::min(startColumn_, width() - 1); }
   int width() const { return width_ > 0 ? width_ : kDefaultWidth; }
 
   LineEditingKeys keys_;
@@ -164,13 +172,11 @@ class LineEditor {
   int width_ = 0;
   int startColumn_ = 0;
   CellWidths* cellWidths_ = nullptr;
+  // What the console measured, by shown text: it takes a write and a read.
+  std::map<std::string, int, std::less<>> measured_;
 
-  Layout shown_;
-  std::size_t shownCursor_ = 0;  // the cluster the cursor is on; past the last: at the end
+  Drawing shown_;
   Shown state_ = Shown::NothingYet;
-  // The first byte of the shown prefix and the entry that changed since
-  // `shown_` was laid out; the layout before it still holds.
-  std::size_t changedFrom_ = 0;
 };
 
 }  // namespace cuepick

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "console/character_widths.hpp"
 #include "console/key_decoder.hpp"
 #include "console/scripted_terminal_bytes.hpp"
 #include "console/terminal_screen.hpp"
@@ -126,15 +128,15 @@ INSTANTIATE_TEST_SUITE_P(
              "2b"},
         Case{"without_utf8_erase_takes_one_byte", usual, "\xc3\xa9\x7f\r", {"line:\xc3\n"}, "\xc3"},
         Case{"erase_of_a_control_character_clears_both_columns", usual, "1\x01\x7f", {}, "1", "1"},
-        // The terminal's own editing shows a control character in no column
-        // without echoctl; erasing it must not take the character before.
-        Case{"erase_of_a_control_character_shown_in_no_column",
+        // Without echoctl too the line shows a control character as ^X;
+        // erasing it takes it alone.
+        Case{"erase_of_a_control_character_without_echoctl",
              [](LineEditingKeys& k) { k.echoControl = false; },
              "1\x01\x7f"
              "f\r",
              {"line:1f\n"},
              "1f"},
-        Case{"erase_of_del_shown_in_no_column",
+        Case{"erase_of_del_without_echoctl",
              [](LineEditingKeys& k) {
                k.echoControl = false;
                k.erase = '\b';
@@ -229,11 +231,12 @@ INSTANTIATE_TEST_SUITE_P(
              "2\x03\r",
              {"interrupt", "line:2\n"},
              ""},
-        Case{"control_characters_in_no_column_without_echoctl",
+        Case{"signal_character_not_echoed_without_echoctl",
              [](LineEditingKeys& k) { k.echoControl = false; },
-             "\x01\x7f\x03",
+             "\x01\x03",
              {"interrupt"},
-             ""},
+             "^A",
+             "\x01"},
         Case{"erase_of_a_tab_goes_back_to_the_column_before_it",
              usual,
              "12\t\x7f"
@@ -440,6 +443,416 @@ TEST(LineEditor, LineLongerThanATerminalKeepsIsCutThereAndStillEnds) {
   EXPECT_EQ(editor.take('\r', echo), Event::Released);
   EXPECT_EQ(editor.release(), std::string(4095, 'x') + "\n");
   EXPECT_EQ(echo, std::string(4095, 'x') + "\n");
+}
+
+// The prompt's row and, from the left edge of the row below, the line: the
+// screen as cuepick shows it, keys typed through the key decoder.
+constexpr std::string_view kPromptRow = "Music:";
+
+std::string repeated(std::string_view text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) {
+    out += text;
+  }
+  return out;
+}
+
+// The columns Wine's console gives: a combining mark a cell of its own, a
+// CJK character one column.
+int wineColumnsOf(char32_t c) {
+  if (isCombiningMark(c)) {
+    return 1;
+  }
+  return std::min(columnsOf(c), 1);
+}
+
+// A console that measures what it shows, as the Windows console does by
+// writing it and reading the cursor back.
+class WineConsoleWidths final : public CellWidths {
+ public:
+  int columnsOf(std::string_view shown) override {
+    ++asked;
+    int columns = 0;
+    for (std::size_t at = 0; at < shown.size();) {
+      const auto lead = static_cast<unsigned char>(shown[at]);
+      const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+      char32_t c = length == 1 ? lead : lead & (0x7FU >> length);
+      for (std::size_t i = 1; i < length && at + i < shown.size(); ++i) {
+        c = (c << 6) | (static_cast<unsigned char>(shown[at + i]) & 0x3FU);
+      }
+      columns += wineColumnsOf(c);
+      at += length;
+    }
+    return columns;
+  }
+  int asked = 0;
+};
+
+struct PromptCase {
+  const char* name;
+  std::string typed;
+  std::string screen;  // the rows below the prompt's
+  std::vector<std::string> released;
+  std::string entry = {};
+  std::function<void(LineEditingKeys&)> settings = usual;
+  int width = 80;
+  std::string shownPrefix = {};
+  bool wineConsole = false;  // the widths of Wine's console, measured by it
+
+  friend std::ostream& operator<<(std::ostream& out, const PromptCase& c) { return out << c.name; }
+};
+
+struct PromptedLine {
+  explicit PromptedLine(const PromptCase& c)
+      : keys(utf8Keys()),
+        columns(c.wineConsole ? &wineColumnsOf : &columnsOf),
+        width(c.width),
+        editor((c.settings(keys), keys)),
+        screen(c.width, keys.utf8, columns) {
+    if (c.wineConsole) {
+      editor.setCellWidths(&console);
+    }
+    editor.setWidth(c.width);
+    editor.setShownPrefix(c.shownPrefix);
+    show(std::string(kPromptRow) + "\n" + editor.echoOfEntry());
+  }
+
+  void type(std::string_view typed) {
+    std::vector<int> script(typed.begin(), typed.end());
+    for (int& b : script) {
+      b = static_cast<unsigned char>(b);
+    }
+    ScriptedTerminalBytes bytes(std::move(script));
+    KeyDecoder decoder;
+    for (TypedKey key = decoder.nextTyped(bytes); key.kind != TypedKey::Kind::Failed;
+         key = decoder.nextTyped(bytes)) {
+      std::string echo;
+      if (editor.take(key, echo) == Event::Released) {
+        released.push_back(editor.release());
+      }
+      show(echo);
+    }
+  }
+  void show(std::string_view echo) {
+    written += echo;
+    screen.feed(echo);
+  }
+  // The screen a fresh drawing of the line gives.
+  TerminalScreen drawnAfresh() const {
+    LineEditor copy = editor;
+    TerminalScreen fresh(width, keys.utf8, columns);
+    fresh.feed(std::string(kPromptRow) + "\n" + copy.echoOfEntry());
+    return fresh;
+  }
+
+  LineEditingKeys keys;
+  TerminalScreen::ColumnsOf columns;
+  int width;
+  WineConsoleWidths console;
+  LineEditor editor;
+  TerminalScreen screen;
+  std::string written;
+  std::vector<std::string> released;
+};
+
+class PromptLine : public ::testing::TestWithParam<PromptCase> {};
+
+TEST_P(PromptLine, ScreenShowsExactlyTheEntry) {
+  const PromptCase& c = GetParam();
+  PromptedLine line(c);
+  line.type(c.typed);
+  EXPECT_EQ(line.released, c.released);
+  EXPECT_EQ(line.editor.entry(), c.entry);
+  EXPECT_EQ(line.screen.text(), std::string(kPromptRow) + "\n" + c.screen);
+  if (c.released.empty()) {
+    // However it was edited, the screen is what a fresh drawing shows,
+    // the prompt's row intact and the cursor in place.
+    const TerminalScreen fresh = line.drawnAfresh();
+    EXPECT_EQ(line.screen.rows(), fresh.rows());
+    EXPECT_EQ(line.screen.row(), fresh.row());
+    EXPECT_EQ(line.screen.column(), fresh.column());
+  }
+  if (!line.keys.movesCursor) {
+    EXPECT_EQ(line.written.find('\x1b'), std::string::npos);
+  }
+  if (c.wineConsole) {
+    EXPECT_GT(line.console.asked, 0);
+  }
+}
+
+// A combining mark with no character before it to go on.
+INSTANTIATE_TEST_SUITE_P(
+    MarkWithNoBase, PromptLine,
+    ::testing::Values(
+        PromptCase{"at_the_start_drawn_on_a_dotted_circle",
+                   "\xcc\x81"
+                   "1f\r",
+                   "\xe2\x97\x8c\xcc\x81"
+                   "1f",
+                   {"\xcc\x81"
+                    "1f\n"}},
+        PromptCase{"typed_at_home",
+                   "1f\x1b[H\xcc\x88",
+                   "\xe2\x97\x8c\xcc\x88"
+                   "1f",
+                   {},
+                   "\xcc\x88"
+                   "1f"},
+        PromptCase{"after_the_text_the_last_line_left",
+                   "\xcc\x81\r",
+                   "2\xe2\x97\x8c\xcc\x81",
+                   {"\xcc\x81\n"},
+                   {},
+                   usual,
+                   80,
+                   "2"},
+        PromptCase{"after_a_control_character",
+                   "\x16\x01\xcc\x81",
+                   "^A\xe2\x97\x8c\xcc\x81",
+                   {},
+                   "\x01\xcc\x81"},
+        PromptCase{"erased_with_its_circle",
+                   "\xcc\x81\x7f"
+                   "1",
+                   "1",
+                   {},
+                   "1"},
+        PromptCase{"on_its_character_it_stays_there", "e\xcc\x81", "e\xcc\x81", {}, "e\xcc\x81"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Format and other invisible characters, shown by their code point.
+INSTANTIATE_TEST_SUITE_P(
+    InvisibleCharacters, PromptLine,
+    ::testing::Values(PromptCase{"byte_order_mark",
+                                 "\xef\xbb\xbf"
+                                 "1f\r",
+                                 "<U+FEFF>1f",
+                                 {"\xef\xbb\xbf"
+                                  "1f\n"}},
+                      PromptCase{"zero_width_space",
+                                 "\xe2\x80\x8b"
+                                 "1f",
+                                 "<U+200B>1f",
+                                 {},
+                                 "\xe2\x80\x8b"
+                                 "1f"},
+                      PromptCase{"word_joiner",
+                                 "\xe2\x81\xa0"
+                                 "1f",
+                                 "<U+2060>1f",
+                                 {},
+                                 "\xe2\x81\xa0"
+                                 "1f"},
+                      PromptCase{"zero_width_joiner",
+                                 "\xe2\x80\x8d"
+                                 "1f",
+                                 "<U+200D>1f",
+                                 {},
+                                 "\xe2\x80\x8d"
+                                 "1f"},
+                      // Each takes the columns it is shown in: the line's start is found
+                      // again from a later row, the prompt's row left as it is.
+                      PromptCase{"home_on_a_narrow_screen",
+                                 "\xe2\x80\x8b\xe2\x80\x8b\xe2\x80\x8b"
+                                 "abcdefghij\x1b[Hx",
+                                 "x<U+200B><\nU+200B><U+\n200B>abcde\nfghij",
+                                 {},
+                                 "x\xe2\x80\x8b\xe2\x80\x8b\xe2\x80\x8b"
+                                 "abcdefghij",
+                                 usual,
+                                 10}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+const auto withoutEchoctl = [](LineEditingKeys& k) { k.echoControl = false; };
+
+// Control characters are shown as ^X, also where the terminal would show
+// them raw (stty -echoctl).
+INSTANTIATE_TEST_SUITE_P(
+    ControlCharacters, PromptLine,
+    ::testing::Values(
+        PromptCase{"ctrl_a_without_echoctl",
+                   "1\x01"
+                   "f\r",
+                   "1^Af",
+                   {"1\x01"
+                    "f\n"},
+                   {},
+                   withoutEchoctl},
+        PromptCase{"quoted_del_without_echoctl", "1\x16\x7f", "1^?", {}, "1\x7f", withoutEchoctl},
+        PromptCase{"c1_control", "\xc2\x85", "<U+0085>", {}, "\xc2\x85"},
+        PromptCase{"eight_bit_control",
+                   "\x85\xe9",
+                   "<85>\xe9",
+                   {},
+                   "\x85\xe9",
+                   [](LineEditingKeys& k) { k.utf8 = false; }},
+        PromptCase{"erase_takes_a_stand_in_whole",
+                   "1\x01\x7f"
+                   "f",
+                   "1f",
+                   {},
+                   "1f",
+                   withoutEchoctl}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Ctrl+V quotes the next key when it is a character; any other key does
+// what it does alone and ends the quoting.
+INSTANTIATE_TEST_SUITE_P(
+    LiteralNext, PromptLine,
+    ::testing::Values(
+        PromptCase{"left_is_not_quoted", "1f\x16\x1b[D\r", "1f", {"1f\n"}},
+        PromptCase{"function_key_ends_the_quoting",
+                   "9\x16\x1b[15~\x15"
+                   "2\r",
+                   "2",
+                   {"2\n"}},
+        PromptCase{"home_ends_the_quoting",
+                   "7\x16\x1b[H\x7f"
+                   "3\r",
+                   "37",
+                   {"37\n"}},
+        PromptCase{"delete_and_end_are_not_quoted",
+                   "12\x1b[H\x16\x1b[3~\x16\x1b[F\x7f"
+                   "5",
+                   "5",
+                   {},
+                   "5"},
+        PromptCase{"mouse_report_ends_the_quoting",
+                   "4\x16\x1b[M !!\x7f"
+                   "d",
+                   "d",
+                   {},
+                   "d"},
+        PromptCase{"paste_mark_ends_the_quoting",
+                   "\x16\x1b[200~2\x7f\x1b[201~"
+                   "6",
+                   "6",
+                   {},
+                   "6"},
+        PromptCase{"enter_quoted_is_text", "1\x16\r\r", "1^M", {"1\r\n"}},
+        PromptCase{
+            "quoted_character_of_several_bytes", "\x16\xc3\xa9x", "\xc3\xa9x", {}, "\xc3\xa9x"},
+        PromptCase{"literal_next_quoted", "\x16\x16", "^V", {}, "\x16"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+const auto movesNoCursor = [](LineEditingKeys& k) { k.movesCursor = false; };
+
+// A terminal that moves no cursor (TERM=dumb) is written no escape
+// sequence: the line is edited at its end only.
+INSTANTIATE_TEST_SUITE_P(
+    NoCursorMovement, PromptLine,
+    ::testing::Values(PromptCase{"cursor_keys_do_nothing",
+                                 "1\x1b[D"
+                                 "2\r",
+                                 "12",
+                                 {"12\n"},
+                                 {},
+                                 movesNoCursor},
+                      PromptCase{"home_delete_end_and_right_do_nothing",
+                                 "1\x1b[H\x1b[3~\x1b[F\x1b[C"
+                                 "2",
+                                 "12",
+                                 {},
+                                 "12",
+                                 movesNoCursor},
+                      PromptCase{"erase_at_the_end",
+                                 "12\x7f"
+                                 "3",
+                                 "13",
+                                 {},
+                                 "13",
+                                 movesNoCursor},
+                      PromptCase{"erase_of_a_wide_character",
+                                 "\xe4\xb8\xad\x7f"
+                                 "f",
+                                 "f",
+                                 {},
+                                 "f",
+                                 movesNoCursor},
+                      PromptCase{
+                          "erase_of_a_stand_in", "1\x16\x01\x7f", "1", {}, "1", movesNoCursor},
+                      PromptCase{"mark_joining_the_last_character",
+                                 "e\xcc\x81",
+                                 "e\xcc\x81",
+                                 {},
+                                 "e\xcc\x81",
+                                 movesNoCursor},
+                      PromptCase{"kill",
+                                 "ab\x15"
+                                 "c",
+                                 "c",
+                                 {},
+                                 "c",
+                                 movesNoCursor},
+                      PromptCase{"word_erase", "ab cd\x17", "ab", {}, "ab ", movesNoCursor}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A console that gives a combining mark a cell of its own and a CJK
+// character one column (Wine): the editor takes its widths.
+INSTANTIATE_TEST_SUITE_P(ConsoleWidths, PromptLine,
+                         ::testing::Values(PromptCase{"marks_in_cells_of_their_own",
+                                                      repeated("e\xcc\x81", 3),
+                                                      repeated("e\xcc\x81", 3),
+                                                      {},
+                                                      repeated("e\xcc\x81", 3),
+                                                      usual,
+                                                      80,
+                                                      {},
+                                                      true},
+                                           PromptCase{"home_on_a_line_of_marks",
+                                                      repeated("e\xcc\x81", 60) + "\x1b[H1f",
+                                                      "1f" + repeated("e\xcc\x81", 39) + "\n" +
+                                                          repeated("e\xcc\x81", 21),
+                                                      {},
+                                                      "1f" + repeated("e\xcc\x81", 60),
+                                                      usual,
+                                                      80,
+                                                      {},
+                                                      true},
+                                           PromptCase{"mark_split_from_its_character_at_the_edge",
+                                                      "abcdef\xcc\x81",
+                                                      "abcdef\n\xcc\x81",
+                                                      {},
+                                                      "abcdef\xcc\x81",
+                                                      usual,
+                                                      6,
+                                                      {},
+                                                      true},
+                                           PromptCase{"home_on_a_line_of_cjk_in_one_column_each",
+                                                      repeated("\xe4\xb8\xad", 51) + "\x1b[H1",
+                                                      "1" + repeated("\xe4\xb8\xad", 51),
+                                                      {},
+                                                      "1" + repeated("\xe4\xb8\xad", 51),
+                                                      usual,
+                                                      80,
+                                                      {},
+                                                      true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// With standard output elsewhere the screen is not cleared before a redraw:
+// the line is drawn again where it is, once.
+TEST(LineEditor, RedrawInPlaceDrawsTheLineOnceWhereItIs) {
+  for (const bool movesCursor : {true, false}) {
+    PromptCase c{"", "", "", {}};
+    c.width = 10;
+    c.settings = [movesCursor](LineEditingKeys& k) { k.movesCursor = movesCursor; };
+    PromptedLine line(c);
+    line.type(movesCursor ? "1f\x01xyzabcdefgh\x1b[D\x1b[D" : "1f\x01xyzabcdefgh");
+    const std::vector<std::string> before = line.screen.rows();
+    line.show(line.editor.redrawInPlace());
+    if (movesCursor) {
+      EXPECT_EQ(line.screen.rows(), before);
+      const TerminalScreen fresh = line.drawnAfresh();
+      EXPECT_EQ(line.screen.row(), fresh.row());
+      EXPECT_EQ(line.screen.column(), fresh.column());
+    } else {
+      // On a fresh row: the line is not overwritten where it cannot be
+      // reached.
+      EXPECT_EQ(line.screen.text(),
+                std::string(kPromptRow) + "\n1f^Axyzabc\ndefgh\n1f^Axyzabc\ndefgh");
+      EXPECT_EQ(line.written.find('\x1b'), std::string::npos);
+    }
+  }
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 // line editor writes, for its tests and its fuzzer: UTF-8 characters of one,
 // two or no columns (combining marks join the character before them), the
 // pending wrap at the right edge, CR, LF (as a new line), BS, and the
-// cursor movement and erasing sequences CSI A B C D J K.
+// cursor movement and erasing sequences CSI A B C D J K. As on a terminal,
+// control characters (C0, DEL, C1) and invisible characters (U+200B…) show
+// nothing. The columns of a character are those of the built-in table, or
+// of a console that counts otherwise.
 
 #include <algorithm>
 #include <cstddef>
@@ -18,7 +21,12 @@ namespace cuepick {
 
 class TerminalScreen {
  public:
-  TerminalScreen(int width, bool utf8) : width_(width), utf8_(utf8) { addRow(); }
+  using ColumnsOf = int (*)(char32_t);
+
+  TerminalScreen(int width, bool utf8, ColumnsOf columns = &columnsOf)
+      : width_(width), utf8_(utf8), columnsOf_(columns) {
+    addRow();
+  }
 
   void feed(std::string_view bytes) {
     for (const char c : bytes) {
@@ -53,9 +61,32 @@ class TerminalScreen {
     }
     return joined;
   }
+  // What the cell shows: a character with the marks on it, "" for the
+  // right half of a wide one, " " when blank.
+  std::string cellAt(int row, int column) const {
+    if (row < 0 || row >= static_cast<int>(cells_.size()) || column < 0 || column >= width_) {
+      return " ";
+    }
+    return cells_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)].text;
+  }
   int row() const { return row_; }
   int column() const { return column_; }
   bool wrapPending() const { return pending_; }
+  int width() const { return width_; }
+
+  // A new width, as xterm takes it: the rows are cut or widened, not
+  // wrapped again; the cursor stays on its row.
+  void resize(int width) {
+    width_ = width;
+    for (auto& row : cells_) {
+      row.resize(static_cast<std::size_t>(width));
+      if (row.back().continuation) {
+        row.back() = {};
+      }
+    }
+    column_ = std::min(column_, width_ - 1);
+    pending_ = false;
+  }
 
  private:
   struct Cell {
@@ -107,8 +138,8 @@ class TerminalScreen {
     } else if (b == '\b') {
       column_ = std::max(0, column_ - 1);
       pending_ = false;
-    } else if (b < 0x20 || b == 0x7F) {
-      // nothing the editor writes
+    } else if (b < 0x20 || b == 0x7F || (!utf8_ && b >= 0x80 && b < 0xA0)) {
+      // a control character: no cell
     } else if (b < 0x80 || !utf8_) {
       put(std::string(1, static_cast<char>(b)), 1);
     } else {
@@ -126,8 +157,10 @@ class TerminalScreen {
     for (std::size_t i = 1; i < character_.size(); ++i) {
       c = (c << 6) | (static_cast<unsigned char>(character_[i]) & 0x3F);
     }
-    const int columns = columnsOf(c);
-    if (columns == 0) {
+    const int columns = columnsOf_(c);
+    if ((c >= 0x80 && c < 0xA0) || isInvisible(c)) {
+      // a control or invisible character: no cell
+    } else if (columns == 0) {
       join(character_);
     } else {
       put(character_, columns);
@@ -217,6 +250,7 @@ class TerminalScreen {
 
   int width_;
   bool utf8_;
+  ColumnsOf columnsOf_;
   std::vector<std::vector<Cell>> cells_;
   int row_ = 0;
   int column_ = 0;

@@ -1,0 +1,281 @@
+#include "entry_rendering.hpp"
+
+#include <algorithm>
+#include <iterator>
+#include <optional>
+#include <utility>
+
+#include "character_widths.hpp"
+#include "utf8.hpp"
+
+namespace cuepick {
+namespace {
+
+constexpr int kTabWidth = 8;
+
+// Shown for a UTF-8 sequence that is broken or cut short.
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+// What a combining mark with no character before it is drawn on.
+constexpr std::string_view kDottedCircle = "\xE2\x97\x8C";
+
+// What one character of the text is, for the way it is shown.
+enum class Kind {
+  Shown,            // a printable character, shown as itself
+  Mark,             // a combining mark
+  Tab,              // blanks to the next tab stop
+  Control,          // C0 or DEL: ^X
+  EightBitControl,  // 0x80 to 0x9F on a terminal not set for UTF-8: <85>
+  C1Control,        // U+0080 to U+009F: <U+0085>
+  Invisible,        // a format or other invisible character: <U+200B>
+  Broken            // a broken or cut-short UTF-8 sequence: U+FFFD
+};
+
+struct Piece {
+  std::size_t length = 1;
+  Kind kind = Kind::Shown;
+  char32_t codePoint = 0;
+};
+
+// The range the byte after a UTF-8 lead byte is in, so that no sequence
+// is overlong, a surrogate or beyond U+10FFFF.
+std::pair<unsigned char, unsigned char> secondByteRange(unsigned char lead) {
+  switch (lead) {
+    case 0xE0:
+      return {0xA0, 0xBF};
+    case 0xED:
+      return {0x80, 0x9F};
+    case 0xF0:
+      return {0x90, 0xBF};
+    case 0xF4:
+      return {0x80, 0x8F};
+    default:
+      return {0x80, 0xBF};
+  }
+}
+
+// The UTF-8 character at `at`: its length and code point, or, for a
+// broken sequence, the bytes that could still have begun one (at least 1).
+std::pair<std::size_t, std::optional<char32_t>> decodeAt(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  const auto count = static_cast<std::size_t>(utf8::continuationCount(lead));
+  std::size_t length = 1;
+  char32_t c = lead & (0x3FU >> count);
+  while (count > 0 && length <= count && at + length < text.size()) {
+    const auto b = static_cast<unsigned char>(text[at + length]);
+    const auto [low, high] =
+        length == 1 ? secondByteRange(lead) : std::pair<unsigned char, unsigned char>{0x80, 0xBF};
+    if (b < low || b > high) {
+      break;
+    }
+    c = (c << 6) | (b & 0x3FU);
+    ++length;
+  }
+  if (count == 0 || length != count + 1) {
+    return {length, std::nullopt};
+  }
+  return {length, c};
+}
+
+Kind kindOfUtf8(char32_t c) {
+  if (c < 0xA0) {
+    return Kind::C1Control;
+  }
+  if (isInvisible(c)) {
+    return Kind::Invisible;
+  }
+  return isCombiningMark(c) ? Kind::Mark : Kind::Shown;
+}
+
+Piece pieceAt(std::string_view text, std::size_t at, bool utf8) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  if (lead == '\t') {
+    return {1, Kind::Tab, lead};
+  }
+  if (lead < 0x20 || lead == 0x7F) {
+    return {1, Kind::Control, lead};
+  }
+  if (lead < 0x80) {
+    return {1, Kind::Shown, lead};
+  }
+  if (!utf8) {
+    return {1, lead < 0xA0 ? Kind::EightBitControl : Kind::Shown, lead};
+  }
+  const auto [length, codePoint] = decodeAt(text, at);
+  if (!codePoint) {
+    return {length, Kind::Broken, 0};
+  }
+  return {length, kindOfUtf8(*codePoint), *codePoint};
+}
+
+// A character of the text, before it is given its shown form.
+struct Unit {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  Piece first;  // the character itself; the combining marks on it follow
+};
+
+// A combining mark goes on a character shown as itself (or on the dotted
+// circle of a mark before it); a stand-in or a blank takes none.
+bool takesMarks(Kind kind) {
+  return kind == Kind::Shown || kind == Kind::Mark;
+}
+
+std::vector<Unit> unitsOf(std::string_view text, bool utf8) {
+  std::vector<Unit> units;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const Piece piece = pieceAt(text, at, utf8);
+    if (piece.kind == Kind::Mark && !units.empty() && units.back().end == at &&
+        takesMarks(units.back().first.kind)) {
+      units.back().end = at + piece.length;
+    } else {
+      units.push_back({at, at + piece.length, piece});
+    }
+    at += piece.length;
+  }
+  return units;
+}
+
+char hexDigit(unsigned value) {
+  constexpr std::string_view kDigits = "0123456789ABCDEF";
+  return kDigits[value & 0xFU];
+}
+
+// "<", `prefix`, `value` in hexadecimal (at least `digits` digits), ">".
+std::string bracketed(std::string_view prefix, char32_t value, int digits) {
+  int shown = digits;
+  while (shown < 8 && (value >> (4U * static_cast<unsigned>(shown))) != 0) {
+    ++shown;
+  }
+  std::string out = "<";
+  out += prefix;
+  for (int i = shown - 1; i >= 0; --i) {
+    out += hexDigit(static_cast<unsigned>(value >> (4U * static_cast<unsigned>(i))));
+  }
+  out += '>';
+  return out;
+}
+
+// The columns of a character shown as itself: one cell for the character
+// and the marks on it, or, on a console that gives the marks cells of their
+// own, the character's cell and one for each column more.
+ShownCharacter measured(const Unit& unit, std::string shown, std::size_t baseLength,
+                        CellWidths& widths) {
+  const int columns = widths.columnsOf(shown);
+  int firstColumns = columns;
+  if (shown.size() > baseLength) {
+    const int base =
+        baseLength == 1 ? 1 : widths.columnsOf(std::string_view(shown).substr(0, baseLength));
+    firstColumns = std::min(base, columns);
+  }
+  return {unit.begin, unit.end, std::move(shown), columns, firstColumns};
+}
+
+// A stand-in or blanks: ASCII, one column a byte on every terminal.
+ShownCharacter standIn(const Unit& unit, std::string shown) {
+  const auto columns = static_cast<int>(shown.size());
+  return {unit.begin, unit.end, std::move(shown), columns, 1};
+}
+
+// The shown form of one character of `text`.
+ShownCharacter shownCharacter(std::string_view text, const Unit& unit, int column,
+                              CellWidths& widths) {
+  const std::string_view bytes = text.substr(unit.begin, unit.end - unit.begin);
+  switch (unit.first.kind) {
+    case Kind::Shown:
+      if (bytes.size() == 1) {
+        return {unit.begin, unit.end, std::string(bytes), 1, 1};  // ASCII or 8-bit
+      }
+      return measured(unit, std::string(bytes), unit.first.length, widths);
+    case Kind::Mark:
+      return measured(unit, std::string(kDottedCircle) + std::string(bytes), kDottedCircle.size(),
+                      widths);
+    case Kind::Tab:
+      return standIn(unit,
+                     std::string(static_cast<std::size_t>(kTabWidth - column % kTabWidth), ' '));
+    case Kind::Control:
+      return standIn(unit, {'^', static_cast<char>(unit.first.codePoint ^ 0x40U)});
+    case Kind::EightBitControl:
+      return standIn(unit, bracketed("", unit.first.codePoint, 2));
+    case Kind::C1Control:
+    case Kind::Invisible:
+      return standIn(unit, bracketed("U+", unit.first.codePoint, 4));
+    case Kind::Broken:
+      break;
+  }
+  return measured(unit, std::string(kReplacementCharacter), kReplacementCharacter.size(), widths);
+}
+
+// Appends the shown forms of `text`, whose first byte is at `offset` in
+// the line, written from the logical column `column` on (wraps ignored).
+void render(std::string_view text, std::size_t offset, bool utf8, int& column, CellWidths& widths,
+            std::vector<ShownCharacter>& out) {
+  for (const Unit& unit : unitsOf(text, utf8)) {
+    ShownCharacter shown = shownCharacter(text, unit, column, widths);
+    shown.begin += offset;
+    shown.end += offset;
+    column += std::max(shown.columns, 0);
+    out.push_back(std::move(shown));
+  }
+}
+
+}  // namespace
+
+std::vector<std::size_t> characterBoundaries(std::string_view text, bool utf8) {
+  const std::vector<Unit> units = unitsOf(text, utf8);
+  std::vector<std::size_t> boundaries;
+  boundaries.reserve(units.size() + 1);
+  std::transform(units.begin(), units.end(), std::back_inserter(boundaries),
+                 [](const Unit& unit) { return unit.begin; });
+  boundaries.push_back(text.size());
+  return boundaries;
+}
+
+std::vector<ShownCharacter> renderLine(std::string_view shownPrefix, std::string_view entry,
+                                       bool utf8, int startColumn, CellWidths& widths) {
+  std::vector<ShownCharacter> characters;
+  characters.reserve(shownPrefix.size() + entry.size());
+  int column = std::max(startColumn, 0);
+  render(shownPrefix, 0, utf8, column, widths, characters);
+  render(entry, shownPrefix.size(), utf8, column, widths, characters);
+  return characters;
+}
+
+int TableCellWidths::columnsOf(std::string_view shown) {
+  if (shown.empty()) {
+    return 0;
+  }
+  const auto [length, codePoint] = decodeAt(shown, 0);
+  return codePoint ? cuepick::columnsOf(*codePoint) : 1;
+}
+
+LineLayout layOutLine(const std::vector<ShownCharacter>& characters, int width, int startColumn) {
+  LineLayout layout;
+  layout.starts.reserve(characters.size());
+  ScreenPlace& at = layout.end;
+  at.column = std::clamp(startColumn, 0, width - 1);
+  // Places one cell and says where it went; a cell of no columns goes
+  // where the cursor is.
+  const auto place = [&](int columns) {
+    if (columns > 0 && (layout.wrapPending || (at.column > 0 && at.column + columns > width))) {
+      ++at.row;
+      at.column = 0;
+      layout.wrapPending = false;
+    }
+    const ScreenPlace start = at;
+    if (columns > 0) {
+      layout.wrapPending = at.column + columns >= width;
+      at.column = std::min(at.column + columns, width - 1);
+    }
+    return start;
+  };
+  for (const ShownCharacter& c : characters) {
+    layout.starts.push_back(place(c.firstColumns));
+    for (int i = std::max(c.firstColumns, 0); i < c.columns; ++i) {
+      place(1);
+    }
+  }
+  return layout;
+}
+
+}  // namespace cuepick

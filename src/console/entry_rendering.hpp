@@ -1,0 +1,78 @@
+#pragma once
+
+// How the prompt's line is shown, so that the screen shows exactly the
+// entry: every character of it in cells of its own that can be seen. A
+// character shown as itself keeps the combining marks on it; a combining
+// mark with no character before it to go on is drawn on a dotted circle
+// (U+25CC); a control character as ^X, an 8-bit control as <85> or
+// <U+0085>, a format or other invisible character as <U+200B>; a tab as
+// blanks up to the next tab stop; a broken UTF-8 sequence as U+FFFD. Only
+// the screen shows these forms: the entry's bytes are never changed.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cell_widths.hpp"
+
+namespace cuepick {
+
+// One character of the line as the editor moves over it and erases it (a
+// character with its combining marks, a control character, a broken UTF-8
+// sequence…), with what is written for it.
+struct ShownCharacter {
+  std::size_t begin = 0;  // in the shown prefix and the entry, one after the other
+  std::size_t end = 0;
+  std::string text;  // what is written for it
+  int columns = 1;   // the columns it takes
+  // The columns of its first cell; the columns after it are cells of one
+  // column each, which the screen's right edge may split from it: the
+  // bytes of a stand-in or of blanks, or combining marks that the console
+  // gives cells of their own.
+  int firstColumns = 1;
+  friend bool operator==(const ShownCharacter&, const ShownCharacter&) = default;
+};
+
+// Where each character of `text` starts, as the editor moves over them and
+// erases them; ends with text.size(). The text starts a line: a combining
+// mark at its start has no character to go on.
+std::vector<std::size_t> characterBoundaries(std::string_view text, bool utf8);
+
+// The characters of the line: the shown prefix (what the last line left
+// for this entry) and then the entry, which starts a character of its own.
+// `utf8`: the terminal takes a character as a UTF-8 sequence, else as one
+// byte. `startColumn`: where the line starts, for the tab stops. The
+// columns of what is written beyond ASCII come from `widths`.
+std::vector<ShownCharacter> renderLine(std::string_view shownPrefix, std::string_view entry,
+                                       bool utf8, int startColumn, CellWidths& widths);
+
+// The columns a terminal gives a shown character by the built-in table:
+// those of its first character (the marks on it take none).
+class TableCellWidths final : public CellWidths {
+ public:
+  int columnsOf(std::string_view shown) override;
+};
+
+// A place on the screen, rows counted from the line's first row.
+struct ScreenPlace {
+  int row = 0;
+  int column = 0;
+  friend bool operator==(const ScreenPlace&, const ScreenPlace&) = default;
+};
+
+// Where the characters of a line land on a screen `width` columns wide
+// when written from `startColumn` on, as a terminal places them: a
+// character written in the last column leaves the cursor there until the
+// next one, and a cell that does not fit in what is left of a row starts
+// the next row.
+struct LineLayout {
+  std::vector<ScreenPlace> starts;  // each character's first column: the cursor on it
+  ScreenPlace end;                  // the cursor after the last character
+  bool wrapPending = false;         // the last column is written: the next character wraps
+  friend bool operator==(const LineLayout&, const LineLayout&) = default;
+};
+
+LineLayout layOutLine(const std::vector<ShownCharacter>& characters, int width, int startColumn);
+
+}  // namespace cuepick
