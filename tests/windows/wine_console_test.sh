@@ -141,6 +141,9 @@ expect_screen_top() {
 $1"
 }
 
+# N spaces as a script of type_keys.exe writes them: a row's blank cells.
+cells() { printf '\\s%.0s' $(seq "$1"); }
+
 # Runs type_keys.exe with the script (written to a file, so that no shell
 # quoting touches it) and the command after it, in a fresh terminal.
 type_keys() {
@@ -550,11 +553,41 @@ $menu"
     expect_changed rom.smc $'62713=ab\n319022=ab'
     ;;
 
+  output_mode_given_back)
+    # The parent leaves the console's output without processed output (0,
+    # or wrap at the end of line alone, 2). The menu and the prompt still
+    # show on rows of their own, Backspace erases on the screen as in the
+    # entry, and every way out gives the parent's modes back: quitting, the
+    # usage text, a file that cannot be opened, Ctrl+C at the prompt.
+    letter_row="letter.$(cells 58)$(cells 100)A)\sGas"
+    prompt_row="want.$(cells 57)1$(cells 20)"
+    for out in 0 2; do
+      for way in "0 cuepick.exe rom.smc|wait:$letter_row text:c wait:want. text:12\b
+                    wait:$prompt_row text:\n text:zq" \
+                 "1 cuepick.exe|wait:exit. text:x" \
+                 "1 cuepick.exe missing.smc|" \
+                 "$ctrl_c_status cuepick.exe rom.smc|wait:QUIT\sPROGRAM text:c wait:want.
+                    press:C:\u0003:0x8"; do
+        read -r status command <<<"${way%%|*}"
+        make_rom rom.smc
+        # shellcheck disable=SC2086 # the command's words
+        type_keys "mode:$console_mode outmode:$out ${way#*|} ended:$console_mode:$out" $command
+        expect_status "$status"
+      done
+      expect_changed rom.smc ""
+    done
+    make_rom rom.smc
+    type_keys "outmode:0 wait:QUIT\sPROGRAM text:c wait:want. text:12\b wait:$prompt_row
+      text:\n text:zq" cuepick.exe rom.smc
+    expect_status 0
+    expect_changed rom.smc "319022=10"
+    ;;
+
   console_unit_tests)
     # The unit tests that need a console, which they skip without one.
-    start "wine '$unit_tests' --gtest_filter='KeyMode.*' > unit.txt 2>&1"
+    start "wine '$unit_tests' --gtest_filter='KeyMode.*:OutputModeTest.*' > unit.txt 2>&1"
     expect_status 0
-    grep -qF '[  PASSED  ] 1 test.' unit.txt || fail "unit tests: $(cat unit.txt)"
+    grep -qF '[  PASSED  ] 3 tests.' unit.txt || fail "unit tests: $(cat unit.txt)"
     if grep -qF SKIPPED unit.txt; then fail "unit tests skipped: $(cat unit.txt)"; fi
     ;;
 

@@ -146,6 +146,7 @@ WindowsConsole::WindowsConsole(Handle consoleInput, Handle consoleOutput, HANDLE
                                HANDLE output, HANDLE error)
     : consoleInput_(std::move(consoleInput)),
       consoleOutput_(std::move(consoleOutput)),
+      outputMode_(consoleOutput_.get()),
       output_(output),
       error_(error),
       startAttributes_(screenAttributes(output)),
@@ -306,6 +307,7 @@ RaiseOutcome WindowsConsole::raise(PromptSignal /*signal*/) {
   echo("\n");
   keyMode_.reset();
   flushOutput();
+  outputMode_.restore();
   ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
 }
 

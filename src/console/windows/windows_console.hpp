@@ -14,6 +14,7 @@
 #include "console/token_reader.hpp"
 #include "console/windows/key_mode.hpp"
 #include "platform/windows/handle.hpp"
+#include "platform/windows/output_mode.hpp"
 #include "platform/windows/windows_api.hpp"
 
 namespace cuepick {
@@ -58,6 +59,8 @@ class WindowsConsole final : public Console, private PromptTerminal {
 
   Handle consoleInput_;
   Handle consoleOutput_;
+  // The output mode the texts need, from the start to the end.
+  OutputMode outputMode_;
   HANDLE output_;
   HANDLE error_;
   // The colours of the screen at start-up; nothing when standard output is
