@@ -583,11 +583,37 @@ $menu"
     expect_changed rom.smc "319022=10"
     ;;
 
+  ctrl_c_at_redirected_prompt)
+    # Standard input is a pipe that brings nothing yet. Ctrl+C typed at the
+    # console while the prompt waits on it, or typed ahead with the letter,
+    # ends the program as Ctrl+C does, and what the pipe brings afterwards
+    # is never written. Other keys typed meanwhile stay for the menus.
+    for run in "$ctrl_c_status|wait:want. press:C:\u0003:0x8|2c|" \
+               "$ctrl_c_status|press:C:\u0003:0x8|2c|" \
+               "0|wait:want. text:azq|2c 3d|318923=3d 319022=2c"; do
+      IFS='|' read -r status typed brought changed <<<"$run"
+      make_rom rom.smc
+      rm -f typed feed
+      # Held open for writing here, the pipe never ends, and a write to it
+      # never fails.
+      mkfifo feed
+      exec 3<>feed
+      printf '%s' "mode:$console_mode wait:QUIT\sPROGRAM text:c $typed file:typed
+        ended:$console_mode" >keys.txt
+      start "wine type_keys.exe @keys.txt cuepick.exe rom.smc <feed"
+      wait_until "the keys to be typed" test -e typed
+      printf '%s\n' "$brought" >&3
+      expect_status "$status"
+      expect_changed rom.smc "${changed// /$'\n'}"
+      exec 3>&-
+    done
+    ;;
+
   console_unit_tests)
     # The unit tests that need a console, which they skip without one.
-    start "wine '$unit_tests' --gtest_filter='KeyMode.*:OutputModeTest.*' > unit.txt 2>&1"
+    start "wine '$unit_tests' --gtest_filter='KeyMode.*:OutputModeTest.*:WatchedReadTest.*' > unit.txt 2>&1"
     expect_status 0
-    grep -qF '[  PASSED  ] 3 tests.' unit.txt || fail "unit tests: $(cat unit.txt)"
+    grep -qF '[  PASSED  ] 5 tests.' unit.txt || fail "unit tests: $(cat unit.txt)"
     if grep -qF SKIPPED unit.txt; then fail "unit tests skipped: $(cat unit.txt)"; fi
     ;;
 

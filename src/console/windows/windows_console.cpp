@@ -13,6 +13,7 @@
 #include "console/windows/key_mode.hpp"
 #include "console/windows/key_records.hpp"
 #include "platform/windows/text_conversion.hpp"
+#include "platform/windows/watched_read.hpp"
 
 namespace cuepick {
 namespace {
@@ -169,17 +170,22 @@ TokenReader::Fill WindowsConsole::standardInputFill(HANDLE input) {
   // The end mark is looked for in the decoded text, so a 0x1A byte within a
   // UTF-16 character ends nothing.
   return endingAtEndOfFileCharacter(
-      decodingByteOrderMark([input](std::span<unsigned char> buffer) -> std::size_t {
+      decodingByteOrderMark([this, input](std::span<unsigned char> buffer) -> std::size_t {
         if (input == nullptr || input == INVALID_HANDLE_VALUE) {
           return 0;
         }
-        DWORD got = 0;
-        // End of a pipe is a failure with ERROR_BROKEN_PIPE; end of a file is a
-        // read of 0 bytes. Both end the input, like any other failure.
-        if (ReadFile(input, buffer.data(), shortLength(buffer.size()), &got, nullptr) == FALSE) {
-          return 0;
+        // Keys typed at the console meanwhile stay for the menus; Ctrl+C
+        // among them ends the program, as at the console's own prompt.
+        const WatchedRead read =
+            readWatchingConsole(input, buffer, consoleInput_.get(), [this](const INPUT_RECORD& r) {
+              if (const std::optional<KeyRecord> keyRecord = keyRecordOf(r)) {
+                keys_.take(*keyRecord);
+              }
+            });
+        if (read.interrupted) {
+          raise(PromptSignal::Interrupt);
         }
-        return got;
+        return read.got;
       }));
 }
 
