@@ -4,7 +4,7 @@
 # with capture-pane, as a user would see it.
 #
 # Usage: wine_console_test.sh CUEPICK_EXE WINE_PREFIX CASE [UNIT_TESTS_EXE
-#        [HOLD_FILE_EXE TYPE_KEYS_EXE]]
+#        [HOLD_FILE_EXE TYPE_KEYS_EXE [MEASURE_CELLS_EXE]]]
 #
 # Ctrl+C is typed as a key record by type_keys.exe: under Wine, Ctrl+C in
 # the terminal ends the process whatever the console mode says, so from tmux
@@ -20,6 +20,7 @@ case_name=$3
 unit_tests=${4:-}
 hold_file=${5:-}
 type_keys=${6:-}
+measure_cells=${7:-}
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES='mscoree,mshtml='
 # Wine takes the arguments in the locale's encoding: non-ASCII names need UTF-8.
@@ -41,7 +42,7 @@ cleanup() {
 }
 trap cleanup EXIT
 cp "$exe" "$work/cuepick.exe"
-for helper in "$hold_file" "$type_keys"; do
+for helper in "$hold_file" "$type_keys" "$measure_cells"; do
   if [[ -n $helper ]]; then cp "$helper" "$work/"; fi
 done
 cd "$work"
@@ -609,11 +610,37 @@ $menu"
     done
     ;;
 
+  cell_widths_from_the_console)
+    # The line editor's widths are the console's own: Wine's console gives
+    # a combining mark a cell of its own and U+4E2D one cell, where a
+    # terminal's table says none and two.
+    start "wine measure_cells.exe a $'e\u0301' $'\u4e2d' '^A' '<U+200B>' >widths.txt"
+    expect_status 0
+    [[ "$(tr -d '\r' <widths.txt | paste -sd ' ')" == "1 2 1 2 8" ]] ||
+      fail "widths: $(paste -sd ' ' widths.txt)"
+    ;;
+
+  entry_drawn_as_the_console_lays_it_out)
+    # Three e with U+0301, or 51 U+4E2D, then Home and 1: the screen shows
+    # the entry once, on the row below the prompt's, which stays as it was.
+    marks='e\u0301e\u0301e\u0301'
+    wide=$(printf '\\u4E2D%.0s' {1..51})
+    prompt_row="Enter\sthe\shex\snumber\sof\sthe\smusic\syou\swant.$(cells 57)"
+    for typed in "$marks" "$wide"; do
+      make_rom rom.smc
+      type_keys "wait:QUIT\sPROGRAM text:c wait:want. text:$typed wait:$prompt_row$typed$(cells 20)
+        press:Home text:1 wait:${prompt_row}1$typed$(cells 20) text:\e1f\n text:zq" \
+        cuepick.exe rom.smc
+      expect_status 0
+      expect_changed rom.smc "319022=1f"
+    done
+    ;;
+
   console_unit_tests)
     # The unit tests that need a console, which they skip without one.
-    start "wine '$unit_tests' --gtest_filter='KeyMode.*:OutputModeTest.*:WatchedReadTest.*' > unit.txt 2>&1"
+    start "wine '$unit_tests' --gtest_filter='KeyMode.*:OutputModeTest.*:WatchedReadTest.*:ConsoleCellMeasure.MeasuresInTheConsole*' > unit.txt 2>&1"
     expect_status 0
-    grep -qF '[  PASSED  ] 5 tests.' unit.txt || fail "unit tests: $(cat unit.txt)"
+    grep -qF '[  PASSED  ] 6 tests.' unit.txt || fail "unit tests: $(cat unit.txt)"
     if grep -qF SKIPPED unit.txt; then fail "unit tests skipped: $(cat unit.txt)"; fi
     ;;
 

@@ -266,6 +266,7 @@ std::string WindowsConsole::editLine() {
   }
   if (!editor_) {
     editor_.emplace(consoleLineEditingKeys());
+    editor_->setCellWidths(&cellMeasure_);
   }
   // The line starts where the prompt left the cursor, on a screen as wide
   // as it is now.

@@ -13,6 +13,7 @@
 #include "console/screen_output.hpp"
 #include "console/token_reader.hpp"
 #include "console/windows/key_mode.hpp"
+#include "platform/windows/cell_measure.hpp"
 #include "platform/windows/handle.hpp"
 #include "platform/windows/output_mode.hpp"
 #include "platform/windows/windows_api.hpp"
@@ -69,6 +70,8 @@ class WindowsConsole final : public Console, private PromptTerminal {
   ScreenOutput screenOutput_;
   std::optional<KeyMode> keyMode_;
   KeyRecordDecoder keys_;
+  // The widths of the editor's characters, as the console lays them out.
+  ConsoleCellMeasure cellMeasure_;
   std::optional<LineEditor> editor_;
   // The echo's last character went into the last column, and the console
   // has put the cursor on the next row at once.
