@@ -44,7 +44,7 @@ Handle startReading(const std::shared_ptr<PendingRead>& read) {
   auto shared = std::make_unique<std::shared_ptr<PendingRead>>(read);
   Handle thread(CreateThread(nullptr, 0, readOnItsOwnThread, shared.get(), 0, nullptr));
   if (thread.valid()) {
-    shared.release();  // the thread's own now
+    static_cast<void>(shared.release());  // the thread's own now
   }
   return thread;
 }
@@ -67,11 +67,11 @@ Typed takeTyped(HANDLE consoleInput, const std::function<void(const INPUT_RECORD
                         &got) == FALSE) {
     return Typed::Unreadable;
   }
-  for (DWORD i = 0; i < got; ++i) {
-    if (isControlC(records[i])) {
+  for (const INPUT_RECORD& record : std::span(records).first(got)) {
+    if (isControlC(record)) {
       return Typed::ControlC;
     }
-    typed(records[i]);
+    typed(record);
   }
   return Typed::Kept;
 }
