@@ -563,25 +563,20 @@ $menu"
     letter_row="letter.$(cells 58)$(cells 100)A)\sGas"
     prompt_row="want.$(cells 57)1$(cells 20)"
     for out in 0 2; do
-      for way in "0 cuepick.exe rom.smc|wait:$letter_row text:c wait:want. text:12\b
+      for way in "0|319022=10|cuepick.exe rom.smc|wait:$letter_row text:c wait:want. text:12\b
                     wait:$prompt_row text:\n text:zq" \
-                 "1 cuepick.exe|wait:exit. text:x" \
-                 "1 cuepick.exe missing.smc|" \
-                 "$ctrl_c_status cuepick.exe rom.smc|wait:QUIT\sPROGRAM text:c wait:want.
+                 "1||cuepick.exe|wait:exit. text:x" \
+                 "1||cuepick.exe missing.smc|" \
+                 "$ctrl_c_status||cuepick.exe rom.smc|wait:QUIT\sPROGRAM text:c wait:want.
                     press:C:\u0003:0x8"; do
-        read -r status command <<<"${way%%|*}"
+        IFS='|' read -r status changed words typed <<<"${way//$'\n'/ }"
         make_rom rom.smc
         # shellcheck disable=SC2086 # the command's words
-        type_keys "mode:$console_mode outmode:$out ${way#*|} ended:$console_mode:$out" $command
+        type_keys "mode:$console_mode outmode:$out $typed ended:$console_mode:$out" $words
         expect_status "$status"
+        expect_changed rom.smc "$changed"
       done
-      expect_changed rom.smc ""
     done
-    make_rom rom.smc
-    type_keys "outmode:0 wait:QUIT\sPROGRAM text:c wait:want. text:12\b wait:$prompt_row
-      text:\n text:zq" cuepick.exe rom.smc
-    expect_status 0
-    expect_changed rom.smc "319022=10"
     ;;
 
   ctrl_c_at_redirected_prompt)
