@@ -31,11 +31,15 @@
 //   wait:STRING          until STRING is on the console's screen (30 s)
 //   keymode              until the console input is in key mode: no
 //                        processed input, line input or echo (30 s)
-//   ended:HEX            until the command has ended (30 s); then the console
-//                        input's mode must be HEX
-//   mode:HEX             sets the console input's mode; the mode steps that
+//   ended:HEX[:OUTHEX]   until the command has ended (30 s); then the console
+//                        input's mode must be HEX, and the console output's
+//                        OUTHEX when given
+//   mode:HEX             sets the console input's mode
+//   outmode:HEX          sets the console output's mode; the mode steps that
 //                        begin the script are done before COMMAND starts, as
 //                        a parent leaves the console to its child
+//   file:NAME            creates the empty file NAME: a mark for whoever
+//                        drives the test that the steps before it are done
 //
 // STRING and CHAR take these escapes: \s space, \n Enter (the character 13
 // with VK_RETURN), \b Backspace, \e Esc, \t Tab, \c colon, \\ backslash,
@@ -258,9 +262,20 @@ DWORD hexField(const std::vector<std::wstring>& fields, std::size_t at, DWORD ot
                                                    : otherwise;
 }
 
-void setMode(HANDLE input, DWORD mode) {
-  if (SetConsoleMode(input, mode) == FALSE) {
+void setMode(HANDLE console, DWORD mode) {
+  if (SetConsoleMode(console, mode) == FALSE) {
     throw ScriptError("SetConsoleMode failed: error " + std::to_string(GetLastError()));
+  }
+}
+
+void expectMode(HANDLE console, const char* which, const std::wstring& expected) {
+  DWORD mode = 0;
+  GetConsoleMode(console, &mode);
+  if (mode != static_cast<DWORD>(number(expected, 16))) {
+    char shown[16];
+    std::snprintf(shown, sizeof shown, "%lx", static_cast<unsigned long>(mode));
+    throw ScriptError(std::string("the console ") + which + "'s mode is " + shown +
+                      " after the command");
   }
 }
 
@@ -315,16 +330,21 @@ class Typist {
       if (WaitForSingleObject(child_, kWaitMilliseconds) != WAIT_OBJECT_0) {
         throw ScriptError("timed out waiting for the command to end");
       }
-      DWORD mode = 0;
-      GetConsoleMode(input_, &mode);
-      if (mode != static_cast<DWORD>(number(rest, 16))) {
-        char shown[16];
-        std::snprintf(shown, sizeof shown, "%lx", static_cast<unsigned long>(mode));
-        throw ScriptError(std::string("the console input's mode is ") + shown +
-                          " after the command");
+      expectMode(input_, "input", fields.at(0));
+      if (fields.size() > 1) {
+        expectMode(output_, "output", fields[1]);
       }
     } else if (verb == L"mode") {
       setMode(input_, static_cast<DWORD>(number(rest, 16)));
+    } else if (verb == L"outmode") {
+      setMode(output_, static_cast<DWORD>(number(rest, 16)));
+    } else if (verb == L"file") {
+      const HANDLE file = CreateFileW(rest.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (file == INVALID_HANDLE_VALUE) {
+        throw ScriptError("cannot create " + utf8FromWide(rest));
+      }
+      CloseHandle(file);
     } else if (verb == L"sleep") {
       Sleep(static_cast<DWORD>(number(rest, 10)));
     } else if (verb == L"wait") {
@@ -389,12 +409,16 @@ class Typist {
 };
 
 // Does the mode steps the script begins with; the rest of the script.
-std::wstring setLeadingModes(HANDLE input, const std::wstring& script) {
+std::wstring setLeadingModes(HANDLE input, HANDLE output, const std::wstring& script) {
   std::wstring rest;
   bool leading = true;
   for (const std::wstring& step : steps(script)) {
     if (leading && step.rfind(L"mode:", 0) == 0) {
       setMode(input, static_cast<DWORD>(number(step.substr(5), 16)));
+      continue;
+    }
+    if (leading && step.rfind(L"outmode:", 0) == 0) {
+      setMode(output, static_cast<DWORD>(number(step.substr(8), 16)));
       continue;
     }
     leading = false;
@@ -465,7 +489,7 @@ int wmain(int argc, wchar_t** argv) {
 
   std::wstring script;
   try {
-    script = setLeadingModes(input, scriptFrom(argv[1]));
+    script = setLeadingModes(input, output, scriptFrom(argv[1]));
   } catch (const std::exception& error) {
     std::fprintf(stderr, "type_keys: %s\n", error.what());
     return kScriptFailed;

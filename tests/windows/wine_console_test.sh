@@ -4,7 +4,7 @@
 # with capture-pane, as a user would see it.
 #
 # Usage: wine_console_test.sh CUEPICK_EXE WINE_PREFIX CASE [UNIT_TESTS_EXE
-#        [HOLD_FILE_EXE TYPE_KEYS_EXE]]
+#        [HOLD_FILE_EXE TYPE_KEYS_EXE [MEASURE_CELLS_EXE]]]
 #
 # Ctrl+C is typed as a key record by type_keys.exe: under Wine, Ctrl+C in
 # the terminal ends the process whatever the console mode says, so from tmux
@@ -20,6 +20,7 @@ case_name=$3
 unit_tests=${4:-}
 hold_file=${5:-}
 type_keys=${6:-}
+measure_cells=${7:-}
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES='mscoree,mshtml='
 # Wine takes the arguments in the locale's encoding: non-ASCII names need UTF-8.
@@ -52,7 +53,7 @@ cleanup() {
 }
 trap cleanup EXIT
 cp "$exe" "$work/cuepick.exe"
-for helper in "$hold_file" "$type_keys"; do
+for helper in "$hold_file" "$type_keys" "$measure_cells"; do
   if [[ -n $helper ]]; then cp "$helper" "$work/"; fi
 done
 cd "$work"
@@ -160,6 +161,9 @@ expect_screen_top() {
   screen_starts_with "$1" || fail "screen does not start with:
 $1"
 }
+
+# N spaces as a script of type_keys.exe writes them: a row's blank cells.
+cells() { printf '\\s%.0s' $(seq "$1"); }
 
 # Runs type_keys.exe with the script (written to a file, so that no shell
 # quoting touches it) and the command after it, in a fresh terminal.
@@ -575,11 +579,88 @@ $menu"
     expect_changed rom.smc "$(at B ab C ab)"
     ;;
 
+  output_mode_given_back)
+    # The parent leaves the console's output without processed output (0,
+    # or wrap at the end of line alone, 2). The menu and the prompt still
+    # show on rows of their own, Backspace erases on the screen as in the
+    # entry, and every way out gives the parent's modes back: quitting, the
+    # usage text, a file that cannot be opened, Ctrl+C at the prompt.
+    letter_row="letter.$(cells 58)$(cells 100)A)\sGas"
+    prompt_row="want.$(cells 57)1$(cells 20)"
+    for out in 0 2; do
+      for way in "0|319022=10|cuepick.exe rom.smc|wait:$letter_row text:c wait:want. text:12\b
+                    wait:$prompt_row text:\n text:zq" \
+                 "1||cuepick.exe|wait:exit. text:x" \
+                 "1||cuepick.exe missing.smc|" \
+                 "$ctrl_c_status||cuepick.exe rom.smc|wait:QUIT\sPROGRAM text:c wait:want.
+                    press:C:\u0003:0x8"; do
+        IFS='|' read -r status changed words typed <<<"${way//$'\n'/ }"
+        make_rom rom.smc
+        # shellcheck disable=SC2086 # the command's words
+        type_keys "mode:$console_mode outmode:$out $typed ended:$console_mode:$out" $words
+        expect_status "$status"
+        expect_changed rom.smc "$changed"
+      done
+    done
+    ;;
+
+  ctrl_c_at_redirected_prompt)
+    # Standard input is a pipe that brings nothing yet. Ctrl+C typed at the
+    # console while the prompt waits on it, or typed ahead with the letter,
+    # ends the program as Ctrl+C does, and what the pipe brings afterwards
+    # is never written. Other keys typed meanwhile stay for the menus.
+    for run in "$ctrl_c_status|wait:want. press:C:\u0003:0x8|2c|" \
+               "$ctrl_c_status|press:C:\u0003:0x8|2c|" \
+               "0|wait:want. text:azq|2c 3d|318923=3d 319022=2c"; do
+      IFS='|' read -r status typed brought changed <<<"$run"
+      make_rom rom.smc
+      rm -f typed feed
+      # Held open for writing here, the pipe never ends, and a write to it
+      # never fails.
+      mkfifo feed
+      exec 3<>feed
+      printf '%s' "mode:$console_mode wait:QUIT\sPROGRAM text:c $typed file:typed
+        ended:$console_mode" >keys.txt
+      start "wine type_keys.exe @keys.txt cuepick.exe rom.smc <feed"
+      wait_until "the keys to be typed" test -e typed
+      printf '%s\n' "$brought" >&3
+      expect_status "$status"
+      expect_changed rom.smc "${changed// /$'\n'}"
+      exec 3>&-
+    done
+    ;;
+
+  cell_widths_from_the_console)
+    # The line editor's widths are the console's own: Wine's console gives
+    # a combining mark a cell of its own and U+4E2D one cell, where a
+    # terminal's table says none and two.
+    start "wine measure_cells.exe a $'e\u0301' $'\u4e2d' '^A' '<U+200B>' >widths.txt"
+    expect_status 0
+    [[ "$(tr -d '\r' <widths.txt | paste -sd ' ')" == "1 2 1 2 8" ]] ||
+      fail "widths: $(paste -sd ' ' widths.txt)"
+    ;;
+
+  entry_drawn_as_the_console_lays_it_out)
+    # Three e with U+0301, or 51 U+4E2D, then Home and 1: the screen shows
+    # the entry once, on the row below the prompt's, which stays as it was.
+    marks='e\u0301e\u0301e\u0301'
+    wide=$(printf '\\u4E2D%.0s' {1..51})
+    prompt_row="Enter\sthe\shex\snumber\sof\sthe\smusic\syou\swant.$(cells 57)"
+    for typed in "$marks" "$wide"; do
+      make_rom rom.smc
+      type_keys "wait:QUIT\sPROGRAM text:c wait:want. text:$typed wait:$prompt_row$typed$(cells 20)
+        press:Home text:1 wait:${prompt_row}1$typed$(cells 20) text:\e1f\n text:zq" \
+        cuepick.exe rom.smc
+      expect_status 0
+      expect_changed rom.smc "319022=1f"
+    done
+    ;;
+
   console_unit_tests)
     # The unit tests that need a console, which they skip without one.
-    start "wine '$unit_tests' --gtest_filter='KeyMode.*' > unit.txt 2>&1"
+    start "wine '$unit_tests' --gtest_filter='KeyMode.*:OutputModeTest.*:WatchedReadTest.*:ConsoleCellMeasure.MeasuresInTheConsole*' > unit.txt 2>&1"
     expect_status 0
-    grep -qF '[  PASSED  ] 1 test.' unit.txt || fail "unit tests: $(cat unit.txt)"
+    grep -qF '[  PASSED  ] 6 tests.' unit.txt || fail "unit tests: $(cat unit.txt)"
     if grep -qF SKIPPED unit.txt; then fail "unit tests skipped: $(cat unit.txt)"; fi
     ;;
 

@@ -14,6 +14,7 @@
 #include "platform/windows/key_mode.hpp"
 #include "platform/windows/key_records.hpp"
 #include "platform/windows/text_conversion.hpp"
+#include "platform/windows/watched_read.hpp"
 
 namespace cuepick {
 namespace {
@@ -152,6 +153,7 @@ WindowsConsolePort::WindowsConsolePort(Handle consoleInput, Handle consoleOutput
                                        HANDLE output, HANDLE error)
     : consoleInput_(std::move(consoleInput)),
       consoleOutput_(std::move(consoleOutput)),
+      outputMode_(consoleOutput_.get()),
       input_(input),
       output_(output),
       error_(error),
@@ -170,17 +172,22 @@ TokenReader::Fill WindowsConsolePort::standardInput(LineRead editedLine) {
   // The end mark is looked for in the decoded text, so a 0x1A byte within a
   // UTF-16 character ends nothing.
   return endingAtEndOfFileCharacter(decodingByteOrderMark(
-      [input = input_](std::span<unsigned char> buffer, std::string_view) -> std::size_t {
+      [this, input = input_](std::span<unsigned char> buffer, std::string_view) -> std::size_t {
         if (input == nullptr || input == INVALID_HANDLE_VALUE) {
           return 0;
         }
-        DWORD got = 0;
-        // End of a pipe is a failure with ERROR_BROKEN_PIPE; end of a file is a
-        // read of 0 bytes. Both end the input, like any other failure.
-        if (ReadFile(input, buffer.data(), shortLength(buffer.size()), &got, nullptr) == FALSE) {
-          return 0;
+        // Keys typed at the console meanwhile stay for the menus; Ctrl+C
+        // among them ends the program, as at the console's own prompt.
+        const WatchedRead read =
+            readWatchingConsole(input, buffer, consoleInput_.get(), [this](const INPUT_RECORD& r) {
+              if (const std::optional<KeyRecord> keyRecord = keyRecordOf(r)) {
+                keys_.take(*keyRecord);
+              }
+            });
+        if (read.interrupted) {
+          raise(PromptSignal::Interrupt);
         }
-        return got;
+        return read.got;
       }));
 }
 
@@ -226,7 +233,9 @@ KeyModeOutcome WindowsConsolePort::takeKeyMode() {
 }
 
 void WindowsConsolePort::releaseKeyMode() {
-  keyMode_.reset();
+  // Kept: while another input is waited for, the console is watched
+  // (readWatchingConsole), and there Ctrl+C must arrive as a key, so that
+  // this thread ends the program before any byte of that input is used.
 }
 
 LineEditingKeys WindowsConsolePort::lineEditingKeys() {
@@ -300,6 +309,7 @@ RaiseOutcome WindowsConsolePort::raise(PromptSignal /*signal*/) {
   // prompt: the program ends there, as by Ctrl+C, with nothing written.
   echo("\n");
   keyMode_.reset();
+  outputMode_.restore();
   ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
 }
 

@@ -8,8 +8,10 @@
 
 #include "console/key_record_decoder.hpp"
 #include "console/terminal_port.hpp"
+#include "platform/windows/cell_measure.hpp"
 #include "platform/windows/handle.hpp"
 #include "platform/windows/key_mode.hpp"
+#include "platform/windows/output_mode.hpp"
 #include "platform/windows/windows_api.hpp"
 
 namespace cuepick {
@@ -35,7 +37,7 @@ class WindowsConsolePort final : public TerminalPort {
   KeyModeOutcome takeKeyMode() override;
   void releaseKeyMode() override;
   LineEditingKeys lineEditingKeys() override;
-  CellWidths* cellWidths() override { return nullptr; }
+  CellWidths* cellWidths() override { return &cellMeasure_; }
   // A Windows console program is never stopped, continued nor sent to the
   // background.
   bool awaitForeground() override { return true; }
@@ -57,6 +59,8 @@ class WindowsConsolePort final : public TerminalPort {
 
   Handle consoleInput_;
   Handle consoleOutput_;
+  // The output mode the texts need, from the start to the end.
+  OutputMode outputMode_;
   HANDLE input_;
   HANDLE output_;
   HANDLE error_;
@@ -66,6 +70,8 @@ class WindowsConsolePort final : public TerminalPort {
   std::optional<WORD> startAttributes_;
   std::optional<KeyMode> keyMode_;
   KeyRecordDecoder keys_;
+  // The widths of the editor's characters, as the console lays them out.
+  ConsoleCellMeasure cellMeasure_;
   // The echo's last character went into the last column, and the console
   // has put the cursor on the next row at once.
   bool wrapPending_ = false;
