@@ -34,6 +34,11 @@ find_program(CMAKE_AR NAMES llvm-ar-14 REQUIRED)
 find_program(CMAKE_RANLIB NAMES llvm-ranlib-14 REQUIRED)
 find_program(CMAKE_INSTALL_NAME_TOOL NAMES llvm-install-name-tool-14 REQUIRED)
 
+# Even without -g, zig's linker writes a debug map naming every object file
+# and archive by its full path; -S leaves it out, so that the same sources
+# give the same bytes in any folder.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,-S")
+
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
