@@ -11,12 +11,6 @@
 #include <sched.h>
 #include <sys/mount.h>
 #endif
-#if defined(__APPLE__)
-#include <util.h>
-#else
-#include <pty.h>
-#include <utmp.h>
-#endif
 #if defined(__linux__)
 #include <elf.h>
 #endif
@@ -106,6 +100,44 @@ bool lineMode(const termios& t) {
     // The exit status still tells the test.
   }
   _exit(kExecFailed);
+}
+
+// A new pseudo-terminal of `size`: its master side and the program's side,
+// by POSIX's calls alone (no openpty, which lives elsewhere on each system).
+// The program's side is opened without becoming this process's controlling
+// terminal; errno on failure, both descriptors closed.
+int openPseudoTerminal(int& master, int& terminal, const winsize& size) {
+  master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0) {
+    return errno;
+  }
+  const char* name = nullptr;
+  if (grantpt(master) == 0 && unlockpt(master) == 0 && (name = ptsname(master)) != nullptr &&
+      (terminal = open(name, O_RDWR | O_NOCTTY)) >= 0 && ioctl(terminal, TIOCSWINSZ, &size) == 0) {
+    return 0;
+  }
+  const int error = errno;
+  for (int* fd : {&terminal, &master}) {
+    if (*fd >= 0) {
+      close(*fd);
+      *fd = -1;
+    }
+  }
+  return error;
+}
+
+// In the child: a new session with `terminal` as its controlling terminal,
+// and as standard input, output and error.
+bool takeTerminal(int terminal) {
+  if (setsid() < 0 || ioctl(terminal, TIOCSCTTY, 0) != 0) {
+    return false;
+  }
+  for (const int target : {0, 1, 2}) {
+    if (dup2(terminal, target) != target) {
+      return false;
+    }
+  }
+  return terminal <= 2 || close(terminal) == 0;
 }
 
 // Makes `fd` also descriptor `target`, open across exec.
@@ -513,9 +545,9 @@ void PtySession::start(const SessionOptions& options) {
     winsize size{};
     size.ws_row = 24;
     size.ws_col = 80;
-    if (openpty(&master_, &terminal, nullptr, nullptr, &size) != 0) {
-      master_ = -1;
-      fail("openpty");
+    if (const int error = openPseudoTerminal(master_, terminal, size); error != 0) {
+      errno = error;
+      fail("a pseudo-terminal");
     }
     if (options.terminalSetup) {
       termios settings{};
@@ -569,7 +601,7 @@ void PtySession::start(const SessionOptions& options) {
     fail("fork");
   }
   if (pid_ == 0) {
-    if (terminal >= 0 && login_tty(terminal) != 0) {
+    if (terminal >= 0 && !takeTerminal(terminal)) {
       _exit(kChildSetupFailed);
     }
     becomeProgram(options, binary.c_str(), binaryFd, emulator.has_value(), argv.data(), envp.data(),
