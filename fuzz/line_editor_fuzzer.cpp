@@ -196,9 +196,17 @@ void requireEntryVisible(const Terminal& terminal, const Drawn& drawn, const Lin
     require(c.begin == covered && c.end > c.begin);
     covered = c.end;
     const cuepick::ScreenPlace& at = drawn.layout.starts[i];
-    const std::string cell = terminal.screen.cellAt(terminal.firstRow + at.row, at.column);
+    const int row = terminal.firstRow + at.row;
+    const std::string cell = terminal.screen.cellAt(row, at.column);
     require(!cell.empty() && c.text.compare(0, cell.size(), cell) == 0);
-    require(isBlank(c.text) || !isBlank(cell));
+    if (!isBlank(c.text) && isBlank(cell)) {
+      // A blank with a mark that the console shows in the cell after it.
+      require(c.columns > c.firstColumns);
+      const int next = at.column + std::max(c.firstColumns, 1);
+      const int width = terminal.screen.width();
+      require(!isBlank(next < width ? terminal.screen.cellAt(row, next)
+                                    : terminal.screen.cellAt(row + 1, 0)));
+    }
   }
   require(covered == prefix.size() + editor.entry().size());
 }

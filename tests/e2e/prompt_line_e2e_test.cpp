@@ -68,8 +68,12 @@ const auto kUtf8 = [](termios& t) { t.c_iflag |= IUTF8; };
 INSTANTIATE_TEST_SUITE_P(
     Keys, PromptLineE2e,
     ::testing::Values(
-        // A control character takes no column without echoctl: the erase
-        // takes it, not the 1 before it.
+        // Without echoctl too the line shows a control character as ^A,
+        // and the erase takes it, not the 1 before it.
+        PromptLineCase{"control_character_shown_without_echoctl",
+                       "1\x01"
+                       "f",
+                       "1^Af", 0x11, 80, kWithoutEchoctl},
         PromptLineCase{"erase_of_a_control_character_without_echoctl",
                        "1\x01\x7f"
                        "f",
