@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "console/windows/key_mode.hpp"
 #include "platform/windows/handle.hpp"
+#include "platform/windows/key_mode.hpp"
 
 namespace cuepick {
 namespace {
