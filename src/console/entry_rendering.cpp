@@ -13,8 +13,6 @@ namespace {
 
 constexpr int kTabWidth = 8;
 
-// Shown for a UTF-8 sequence that is broken or cut short.
-constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 // What a combining mark with no character before it is drawn on.
 constexpr std::string_view kDottedCircle = "\xE2\x97\x8C";
 
@@ -203,7 +201,8 @@ ShownCharacter shownCharacter(std::string_view text, const Unit& unit, int colum
     case Kind::Broken:
       break;
   }
-  return measured(unit, std::string(kReplacementCharacter), kReplacementCharacter.size(), widths);
+  return measured(unit, std::string(utf8::kReplacementCharacter),
+                  utf8::kReplacementCharacter.size(), widths);
 }
 
 // Appends the shown forms of `text`, whose first byte is at `offset` in
