@@ -232,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct OrphanedStartCase {
   const char* name;
-  const char* arguments;  // the program's, in the shell's words
+  bool withRomImage;  // false: no argument, the usage text
 
   friend std::ostream& operator<<(std::ostream& out, const OrphanedStartCase& c) {
     return out << c.name;
@@ -252,12 +252,16 @@ TEST_P(OrphanedBackgroundE2e, DrawsNothingAndEndsWithStatus1) {
   const std::string status = folder().path("status");
   const std::string error = folder().path("error");
   ASSERT_EQ(mkfifo(go.c_str(), 0600), 0);
+  // The shell's $0 is the program, or its emulator with the program as $1;
+  // the ROM image follows.
+  const std::string program = cuepickEmulator() ? "\"$0\" \"$1\"" : "\"$0\"";
+  const std::string command = GetParam().withRomImage ? "\"$0\" \"$@\"" : program;
 
   std::size_t from = session.transcript().size();
   // The program starts once the subshell that started it has ended and the
   // shell has the terminal back.
-  typeCommand(session, "( (read line < " + go + "; \"$0\" " + GetParam().arguments + " 2>" + error +
-                           "; echo $? > " + status + ") & ); echo > " + go);
+  typeCommand(session, "( (read line < " + go + "; " + command + " 2>" + error + "; echo $? > " +
+                           status + ") & ); echo > " + go);
   ASSERT_EQ(commandEnded(session, from), 0) << session.screen().text();
   from = session.transcript().size();
   ASSERT_TRUE(session.waitUntil([&] { return readFile(status).ends_with("\n"); }))
@@ -271,8 +275,8 @@ TEST_P(OrphanedBackgroundE2e, DrawsNothingAndEndsWithStatus1) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, OrphanedBackgroundE2e,
-                         ::testing::Values(OrphanedStartCase{"at_the_menu", "\"$@\""},
-                                           OrphanedStartCase{"at_the_usage_text", ""}),
+                         ::testing::Values(OrphanedStartCase{"at_the_menu", true},
+                                           OrphanedStartCase{"at_the_usage_text", false}),
                          byCaseName);
 
 // Every signal cuepick acts on, held off by the parent (bash hands its mask
