@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/character_widths.hpp"
@@ -457,6 +459,16 @@ std::string repeated(std::string_view text, int times) {
   return out;
 }
 
+// The parts one after the other. Built by appending: g++ 12 at -O3 warns of
+// an overlap that cannot happen in "text" + std::string&&.
+std::string joined(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (const std::string_view part : parts) {
+    out += part;
+  }
+  return out;
+}
+
 // The columns Wine's console gives: a combining mark a cell of its own, a
 // CJK character one column.
 int wineColumnsOf(char32_t c) {
@@ -801,10 +813,10 @@ INSTANTIATE_TEST_SUITE_P(ConsoleWidths, PromptLine,
                                                       true},
                                            PromptCase{"home_on_a_line_of_marks",
                                                       repeated("e\xcc\x81", 60) + "\x1b[H1f",
-                                                      "1f" + repeated("e\xcc\x81", 39) + "\n" +
-                                                          repeated("e\xcc\x81", 21),
+                                                      joined({"1f", repeated("e\xcc\x81", 39), "\n",
+                                                              repeated("e\xcc\x81", 21)}),
                                                       {},
-                                                      "1f" + repeated("e\xcc\x81", 60),
+                                                      joined({"1f", repeated("e\xcc\x81", 60)}),
                                                       usual,
                                                       80,
                                                       {},
@@ -820,9 +832,9 @@ INSTANTIATE_TEST_SUITE_P(ConsoleWidths, PromptLine,
                                                       true},
                                            PromptCase{"home_on_a_line_of_cjk_in_one_column_each",
                                                       repeated("\xe4\xb8\xad", 51) + "\x1b[H1",
-                                                      "1" + repeated("\xe4\xb8\xad", 51),
+                                                      joined({"1", repeated("\xe4\xb8\xad", 51)}),
                                                       {},
-                                                      "1" + repeated("\xe4\xb8\xad", 51),
+                                                      joined({"1", repeated("\xe4\xb8\xad", 51)}),
                                                       usual,
                                                       80,
                                                       {},
