@@ -11,6 +11,7 @@
 #include "console/key_decoder.hpp"
 #include "console/scripted_terminal_bytes.hpp"
 #include "console/terminal_screen.hpp"
+#include "console/wine_console_widths.hpp"
 
 namespace cuepick {
 namespace {
@@ -456,37 +457,6 @@ std::string repeated(std::string_view text, int times) {
   }
   return out;
 }
-
-// The columns Wine's console gives: a combining mark a cell of its own, a
-// CJK character one column.
-int wineColumnsOf(char32_t c) {
-  if (isCombiningMark(c)) {
-    return 1;
-  }
-  return std::min(columnsOf(c), 1);
-}
-
-// A console that measures what it shows, as the Windows console does by
-// writing it and reading the cursor back.
-class WineConsoleWidths final : public CellWidths {
- public:
-  int columnsOf(std::string_view shown) override {
-    ++asked;
-    int columns = 0;
-    for (std::size_t at = 0; at < shown.size();) {
-      const auto lead = static_cast<unsigned char>(shown[at]);
-      const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-      char32_t c = length == 1 ? lead : lead & (0x7FU >> length);
-      for (std::size_t i = 1; i < length && at + i < shown.size(); ++i) {
-        c = (c << 6) | (static_cast<unsigned char>(shown[at + i]) & 0x3FU);
-      }
-      columns += wineColumnsOf(c);
-      at += length;
-    }
-    return columns;
-  }
-  int asked = 0;
-};
 
 struct PromptCase {
   const char* name;
