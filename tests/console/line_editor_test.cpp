@@ -262,6 +262,23 @@ INSTANTIATE_TEST_SUITE_P(
              "0"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The keys the key decoder makes of the terminal's bytes `typed` at the
+// prompt.
+std::vector<TypedKey> typedKeysOf(std::string_view typed) {
+  std::vector<int> script(typed.begin(), typed.end());
+  for (int& b : script) {
+    b = static_cast<unsigned char>(b);
+  }
+  ScriptedTerminalBytes bytes(std::move(script));
+  KeyDecoder decoder;
+  std::vector<TypedKey> keys;
+  for (TypedKey key = decoder.nextTyped(bytes); key.kind != TypedKey::Kind::Failed;
+       key = decoder.nextTyped(bytes)) {
+    keys.push_back(key);
+  }
+  return keys;
+}
+
 // Keys typed at a UTF-8 terminal of `width` columns whose cursor is at
 // `startColumn` after the prompt, through the key decoder and the editor,
 // onto the screen.
@@ -288,14 +305,7 @@ struct Typist {
     screen.feed(editor.echoOfEntry());
   }
   void type(std::string_view typed) {
-    std::vector<int> script(typed.begin(), typed.end());
-    for (int& b : script) {
-      b = static_cast<unsigned char>(b);
-    }
-    ScriptedTerminalBytes bytes(std::move(script));
-    KeyDecoder decoder;
-    for (TypedKey key = decoder.nextTyped(bytes); key.kind != TypedKey::Kind::Failed;
-         key = decoder.nextTyped(bytes)) {
+    for (const TypedKey& key : typedKeysOf(typed)) {
       std::string echo;
       editor.take(key, echo);
       screen.feed(echo);
@@ -488,14 +498,7 @@ struct PromptedLine {
   }
 
   void type(std::string_view typed) {
-    std::vector<int> script(typed.begin(), typed.end());
-    for (int& b : script) {
-      b = static_cast<unsigned char>(b);
-    }
-    ScriptedTerminalBytes bytes(std::move(script));
-    KeyDecoder decoder;
-    for (TypedKey key = decoder.nextTyped(bytes); key.kind != TypedKey::Kind::Failed;
-         key = decoder.nextTyped(bytes)) {
+    for (const TypedKey& key : typedKeysOf(typed)) {
       std::string echo;
       if (editor.take(key, echo) == Event::Released) {
         released.push_back(editor.release());
