@@ -24,6 +24,7 @@
 #include "console/entry_rendering.hpp"
 #include "console/line_editor.hpp"
 #include "console/terminal_screen.hpp"
+#include "console/wine_console_widths.hpp"
 
 namespace {
 
@@ -33,6 +34,8 @@ using cuepick::LineEditor;
 using cuepick::ShownCharacter;
 using cuepick::TerminalScreen;
 using cuepick::TypedKey;
+using cuepick::wineColumnsOf;
+using cuepick::WineConsoleWidths;
 
 constexpr std::size_t kLongestLine = 4095;
 constexpr unsigned char kLiteralNext = 0x16;
@@ -105,34 +108,6 @@ TypedKey typedKey(FuzzedDataProvider& in) {
           kCharacters[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kCharacters) - 1)]);
   }
 }
-
-// The columns Wine's console gives: a combining mark a cell of its own, a
-// wide character one column.
-int wineColumnsOf(char32_t c) {
-  if (cuepick::isCombiningMark(c)) {
-    return 1;
-  }
-  return std::min(cuepick::columnsOf(c), 1);
-}
-
-// A console that measures what it shows, with Wine's columns.
-class WineConsoleWidths final : public CellWidths {
- public:
-  int columnsOf(std::string_view shown) override {
-    int columns = 0;
-    for (std::size_t at = 0; at < shown.size();) {
-      const auto lead = static_cast<unsigned char>(shown[at]);
-      const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-      char32_t c = length == 1 ? lead : lead & (0x7FU >> length);
-      for (std::size_t i = 1; i < length && at + i < shown.size(); ++i) {
-        c = (c << 6) | (static_cast<unsigned char>(shown[at + i]) & 0x3FU);
-      }
-      columns += wineColumnsOf(c);
-      at += length;
-    }
-    return columns;
-  }
-};
 
 std::string moveRight(int columns) {
   return columns > 0 ? "\x1b[" + std::to_string(columns) + "C" : std::string();

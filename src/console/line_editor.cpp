@@ -21,26 +21,6 @@ constexpr bool isWordCharacter(unsigned char b) {
   return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_';
 }
 
-// A console's measurer asked once for each shown text: each answer takes
-// it a write and a read.
-class RememberedWidths final : public CellWidths {
- public:
-  RememberedWidths(CellWidths* measurer, std::map<std::string, int, std::less<>>* known)
-      : measurer_(measurer), known_(known) {}
-  int columnsOf(std::string_view shown) override {
-    if (const auto found = known_->find(shown); found != known_->end()) {
-      return found->second;
-    }
-    const int columns = measurer_->columnsOf(shown);
-    known_->emplace(shown, columns);
-    return columns;
-  }
-
- private:
-  CellWidths* measurer_;
-  std::map<std::string, int, std::less<>>* known_;
-};
-
 // From a row of the line to a place on the same or another row.
 std::string moveTo(int fromRow, int toRow, int toColumn) {
   std::string out = "\r";
@@ -239,7 +219,6 @@ void LineEditor::discardEntry() {
 
 void LineEditor::setWidth(int columns) {
   width_ = columns;
-  measured_.clear();  // the console may show its characters otherwise now
 }
 
 void LineEditor::setStartColumn(int column) {
@@ -274,7 +253,6 @@ std::string LineEditor::redrawInPlace() {
 
 void LineEditor::setCellWidths(CellWidths* widths) {
   cellWidths_ = widths;
-  measured_.clear();
 }
 
 void LineEditor::insert(std::string_view text) {
@@ -371,11 +349,7 @@ std::vector<std::size_t> LineEditor::entryBoundaries() const {
 
 LineEditor::Drawing LineEditor::drawingOfLine() {
   TableCellWidths table;
-  RememberedWidths remembered(cellWidths_, &measured_);
-  CellWidths* widths = &table;
-  if (cellWidths_ != nullptr) {
-    widths = &remembered;
-  }
+  CellWidths* const widths = cellWidths_ != nullptr ? cellWidths_ : &table;
   Drawing drawing;
   drawing.characters = renderLine(prefix_, entry_, keys_.utf8, startColumn_, *widths);
   drawing.layout = layOutLine(drawing.characters, width(), startColumn_);

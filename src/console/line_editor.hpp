@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -105,7 +103,8 @@ class LineEditor {
   std::string redrawInPlace();
   // Where the widths of shown characters come from; nullptr (the default):
   // the built-in table. Kept by pointer, it must outlive the editor's use.
-  // Each shown text is asked once, until the width is set again.
+  // It is asked each time the line is laid out: one that measures slowly
+  // remembers its answers, as the Windows console's measure does.
   void setCellWidths(CellWidths* widths);
 
   // The line typed so far and the cursor's place in it, in bytes.
@@ -172,8 +171,6 @@ class LineEditor {
   int width_ = 0;
   int startColumn_ = 0;
   CellWidths* cellWidths_ = nullptr;
-  // What the console measured, by shown text: it takes a write and a read.
-  std::map<std::string, int, std::less<>> measured_;
 
   Drawing shown_;
   Shown state_ = Shown::NothingYet;

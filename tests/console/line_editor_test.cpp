@@ -13,6 +13,7 @@
 #include "console/key_decoder.hpp"
 #include "console/scripted_terminal_bytes.hpp"
 #include "console/terminal_screen.hpp"
+#include "console/wine_console_widths.hpp"
 
 namespace cuepick {
 namespace {
@@ -263,6 +264,23 @@ INSTANTIATE_TEST_SUITE_P(
              "0"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The keys the key decoder makes of the terminal's bytes `typed` at the
+// prompt.
+std::vector<TypedKey> typedKeysOf(std::string_view typed) {
+  std::vector<int> script(typed.begin(), typed.end());
+  for (int& b : script) {
+    b = static_cast<unsigned char>(b);
+  }
+  ScriptedTerminalBytes bytes(std::move(script));
+  KeyDecoder decoder;
+  std::vector<TypedKey> keys;
+  for (TypedKey key = decoder.nextTyped(bytes); key.kind != TypedKey::Kind::Failed;
+       key = decoder.nextTyped(bytes)) {
+    keys.push_back(key);
+  }
+  return keys;
+}
+
 // Keys typed at a UTF-8 terminal of `width` columns whose cursor is at
 // `startColumn` after the prompt, through the key decoder and the editor,
 // onto the screen.
@@ -289,14 +307,7 @@ struct Typist {
     screen.feed(editor.echoOfEntry());
   }
   void type(std::string_view typed) {
-    std::vector<int> script(typed.begin(), typed.end());
-    for (int& b : script) {
-      b = static_cast<unsigned char>(b);
-    }
-    ScriptedTerminalBytes bytes(std::move(script));
-    KeyDecoder decoder;
-    for (TypedKey key = decoder.nextTyped(bytes); key.kind != TypedKey::Kind::Failed;
-         key = decoder.nextTyped(bytes)) {
+    for (const TypedKey& key : typedKeysOf(typed)) {
       std::string echo;
       editor.take(key, echo);
       screen.feed(echo);
@@ -469,37 +480,6 @@ std::string joined(std::initializer_list<std::string_view> parts) {
   return out;
 }
 
-// The columns Wine's console gives: a combining mark a cell of its own, a
-// CJK character one column.
-int wineColumnsOf(char32_t c) {
-  if (isCombiningMark(c)) {
-    return 1;
-  }
-  return std::min(columnsOf(c), 1);
-}
-
-// A console that measures what it shows, as the Windows console does by
-// writing it and reading the cursor back.
-class WineConsoleWidths final : public CellWidths {
- public:
-  int columnsOf(std::string_view shown) override {
-    ++asked;
-    int columns = 0;
-    for (std::size_t at = 0; at < shown.size();) {
-      const auto lead = static_cast<unsigned char>(shown[at]);
-      const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-      char32_t c = length == 1 ? lead : lead & (0x7FU >> length);
-      for (std::size_t i = 1; i < length && at + i < shown.size(); ++i) {
-        c = (c << 6) | (static_cast<unsigned char>(shown[at + i]) & 0x3FU);
-      }
-      columns += wineColumnsOf(c);
-      at += length;
-    }
-    return columns;
-  }
-  int asked = 0;
-};
-
 struct PromptCase {
   const char* name;
   std::string typed;
@@ -530,14 +510,7 @@ struct PromptedLine {
   }
 
   void type(std::string_view typed) {
-    std::vector<int> script(typed.begin(), typed.end());
-    for (int& b : script) {
-      b = static_cast<unsigned char>(b);
-    }
-    ScriptedTerminalBytes bytes(std::move(script));
-    KeyDecoder decoder;
-    for (TypedKey key = decoder.nextTyped(bytes); key.kind != TypedKey::Kind::Failed;
-         key = decoder.nextTyped(bytes)) {
+    for (const TypedKey& key : typedKeysOf(typed)) {
       std::string echo;
       if (editor.take(key, echo) == Event::Released) {
         released.push_back(editor.release());

@@ -81,6 +81,12 @@ inline std::string readFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The file at `path` holds `text` `times` times or more: standard output
+// written to a file has come so far.
+inline bool fileHolds(const std::string& path, std::string_view text, std::size_t times) {
+  return occurrences(readFile(path), text) >= times;
+}
+
 // Compares whole files without printing half a megabyte when they differ.
 inline ::testing::AssertionResult sameBytes(const std::string& actual,
                                             const std::string& expected) {

@@ -207,21 +207,18 @@ TEST(RedirectedOutputE2e, TranscriptIsPlainText) {
   const std::string transcript = folder.path("transcript.txt");
   PtySession session({.arguments = {rom}, .standardOutputFile = transcript});
 
-  const auto written = [&](std::string_view text, std::size_t times) {
-    return occurrences(readFile(transcript), text) >= times;
-  };
-  ASSERT_TRUE(session.waitUntil([&] { return written(kMenuLastLine, 1); }));
+  ASSERT_TRUE(session.waitUntil([&] { return fileHolds(transcript, kMenuLastLine, 1); }));
   ASSERT_TRUE(session.waitForKeyMode());
   session.type("q");
-  ASSERT_TRUE(session.waitUntil([&] { return written(kMenuLastLine, 2); }));
+  ASSERT_TRUE(session.waitUntil([&] { return fileHolds(transcript, kMenuLastLine, 2); }));
   ASSERT_TRUE(session.waitForKeyMode());
   session.type("c");
-  ASSERT_TRUE(session.waitUntil([&] { return written(kPromptLine, 1); }));
+  ASSERT_TRUE(session.waitUntil([&] { return fileHolds(transcript, kPromptLine, 1); }));
   session.type("1f\r");
-  ASSERT_TRUE(session.waitUntil([&] { return written(kMenuLastLine, 3); }));
+  ASSERT_TRUE(session.waitUntil([&] { return fileHolds(transcript, kMenuLastLine, 3); }));
   ASSERT_TRUE(session.waitForKeyMode());
   session.type("z");
-  ASSERT_TRUE(session.waitUntil([&] { return written(kQuitText, 1); }));
+  ASSERT_TRUE(session.waitUntil([&] { return fileHolds(transcript, kQuitText, 1); }));
   ASSERT_TRUE(session.waitForKeyMode());
   session.type("x");
   EXPECT_TRUE(exitedWith(session.waitForExit(), 0));

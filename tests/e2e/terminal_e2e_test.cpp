@@ -484,14 +484,11 @@ TEST_P(RedrawInPlaceE2e, OutputElsewhereTheEntryIsDrawnAgainWhereItIs) {
   const std::string rom = folder.create("rom.smc", romContents());
   const std::string transcript = folder.path("transcript.txt");
   PtySession session({.arguments = {rom}, .standardOutputFile = transcript});
-  const auto written = [&](std::string_view text, std::size_t times) {
-    return occurrences(readFile(transcript), text) >= times;
-  };
 
-  ASSERT_TRUE(session.waitUntil([&] { return written(kMenuLastLine, 1); }));
+  ASSERT_TRUE(session.waitUntil([&] { return fileHolds(transcript, kMenuLastLine, 1); }));
   ASSERT_TRUE(session.waitForKeyMode());
   session.type("c");
-  ASSERT_TRUE(session.waitUntil([&] { return written(kPromptLine, 1); }));
+  ASSERT_TRUE(session.waitUntil([&] { return fileHolds(transcript, kPromptLine, 1); }));
   session.type("1f");
   ASSERT_TRUE(session.waitUntil([&] { return session.screen().text() == "1f"; }));
   for (int redraw = 0; redraw < 2; ++redraw) {
@@ -502,10 +499,10 @@ TEST_P(RedrawInPlaceE2e, OutputElsewhereTheEntryIsDrawnAgainWhereItIs) {
   EXPECT_EQ(session.screen().text(), "1f");
 
   session.type("\r");
-  ASSERT_TRUE(session.waitUntil([&] { return written(kMenuLastLine, 2); }));
+  ASSERT_TRUE(session.waitUntil([&] { return fileHolds(transcript, kMenuLastLine, 2); }));
   ASSERT_TRUE(session.waitForKeyMode());
   session.type("z");
-  ASSERT_TRUE(session.waitUntil([&] { return written(kQuitText, 1); }));
+  ASSERT_TRUE(session.waitUntil([&] { return fileHolds(transcript, kQuitText, 1); }));
   ASSERT_TRUE(session.waitForKeyMode());
   session.type("x");
   EXPECT_TRUE(exitedWith(session.waitForExit(), 0));

@@ -114,17 +114,15 @@ constexpr std::array kStopSignals{SIGTSTP, SIGTTIN, SIGTTOU};
 // The signals that ask for the screen to be drawn again: held off outside
 // the waits for the terminal. The stops are not among them: they act
 // wherever the program is, a wait for a redirected input included.
-sigset_t redrawSignals() {
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGCONT);
-  sigaddset(&signals, SIGWINCH);
-  return signals;
-}
+constexpr std::array kRedrawSignals{SIGCONT, SIGWINCH};
 
 // The signals whose handlers use the saved state.
 sigset_t handledSignals() {
-  sigset_t signals = redrawSignals();
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (const int signalNumber : kRedrawSignals) {
+    sigaddset(&signals, signalNumber);
+  }
   for (const int signalNumber : kStopSignals) {
     sigaddset(&signals, signalNumber);
   }
@@ -320,8 +318,9 @@ void installSignalHandlers() {
 
   // The redraw signals come in only during the waits for the terminal.
   signalMasks.outsideWaits = signalMasks.whileWaiting;
-  sigaddset(&signalMasks.outsideWaits, SIGCONT);
-  sigaddset(&signalMasks.outsideWaits, SIGWINCH);
+  for (const int signalNumber : kRedrawSignals) {
+    sigaddset(&signalMasks.outsideWaits, signalNumber);
+  }
   signalMasks.installed = true;
   sigprocmask(SIG_SETMASK, &signalMasks.outsideWaits, nullptr);
 }

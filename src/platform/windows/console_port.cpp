@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
 #include <vector>
 
 #include "console/console_line.hpp"
@@ -21,10 +20,9 @@ namespace {
 
 bool writeAll(HANDLE handle, std::string_view text) {
   while (!text.empty()) {
-    const DWORD wanted =
-        static_cast<DWORD>(std::min<std::size_t>(text.size(), std::numeric_limits<DWORD>::max()));
     DWORD written = 0;
-    if (WriteFile(handle, text.data(), wanted, &written, nullptr) == FALSE || written == 0) {
+    if (WriteFile(handle, text.data(), shortLength(text.size()), &written, nullptr) == FALSE ||
+        written == 0) {
       return false;
     }
     text.remove_prefix(written);
@@ -38,10 +36,6 @@ std::optional<WORD> screenAttributes(HANDLE output) {
     return std::nullopt;
   }
   return info.wAttributes;
-}
-
-DWORD shortLength(std::size_t size) {
-  return static_cast<DWORD>(std::min<std::size_t>(size, std::numeric_limits<DWORD>::max()));
 }
 
 // The Windows console's own conventions at its prompt: Backspace erases the

@@ -3,6 +3,9 @@
 // Key mode on the console input, and its restore when a console control
 // event ends the process.
 
+#include <optional>
+
+#include "platform/windows/held_console_mode.hpp"
 #include "platform/windows/windows_api.hpp"
 
 namespace cuepick {
@@ -23,16 +26,12 @@ BOOL WINAPI restoreConsoleModeOnControlEvent(DWORD event);
 class KeyMode {
  public:
   explicit KeyMode(HANDLE consoleInput);
-  KeyMode(const KeyMode&) = delete;
-  KeyMode& operator=(const KeyMode&) = delete;
-  ~KeyMode();
 
-  bool active() const { return active_; }
+  bool active() const { return held_ && held_->held(); }
 
  private:
-  HANDLE input_;
-  DWORD own_ = 0;
-  bool active_ = false;
+  // Nothing when the console input tells no mode.
+  std::optional<HeldConsoleMode> held_;
 };
 
 }  // namespace cuepick

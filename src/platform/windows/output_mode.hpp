@@ -2,6 +2,9 @@
 
 // The console output's mode that the program's texts need.
 
+#include <optional>
+
+#include "platform/windows/held_console_mode.hpp"
 #include "platform/windows/windows_api.hpp"
 
 namespace cuepick {
@@ -28,9 +31,8 @@ class OutputMode {
   void restore();
 
  private:
-  HANDLE output_;
-  DWORD own_ = 0;
-  bool active_ = false;
+  // Nothing when the console output tells no mode, or has the one needed.
+  std::optional<HeldConsoleMode> held_;
 };
 
 }  // namespace cuepick

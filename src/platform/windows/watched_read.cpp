@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <vector>
 
@@ -13,12 +12,10 @@ namespace cuepick {
 namespace {
 
 std::size_t plainRead(HANDLE input, std::span<unsigned char> buffer) {
-  const DWORD wanted =
-      static_cast<DWORD>(std::min<std::size_t>(buffer.size(), std::numeric_limits<DWORD>::max()));
   DWORD got = 0;
   // The end of a pipe is a failure with ERROR_BROKEN_PIPE, the end of a file
   // a read of 0 bytes: both end the input, like any other failure.
-  if (ReadFile(input, buffer.data(), wanted, &got, nullptr) == FALSE) {
+  if (ReadFile(input, buffer.data(), shortLength(buffer.size()), &got, nullptr) == FALSE) {
     return 0;
   }
   return got;

@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
+#include "platform/windows/control_event.hpp"
 #include "platform/windows/handle.hpp"
 
 namespace cuepick {
@@ -22,11 +21,8 @@ TEST(KeyMode, TheControlHandlerGivesTheConsoleItsModeBack) {
     GetConsoleMode(input.get(), &now);
     return now;
   };
-  // The system calls the handler on a thread of its own.
   const auto controlEvent = [](DWORD event) {
-    BOOL handled = TRUE;
-    std::thread([&handled, event] { handled = restoreConsoleModeOnControlEvent(event); }).join();
-    return handled;
+    return deliverControlEvent(restoreConsoleModeOnControlEvent, event);
   };
   {
     const KeyMode keyMode(input.get());

@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
+#include "platform/windows/control_event.hpp"
 #include "platform/windows/handle.hpp"
 
 namespace cuepick {
@@ -73,11 +72,8 @@ TEST_F(OutputModeTest, SetsTheTextModesAndGivesTheParentsModeBack) {
 }
 
 TEST_F(OutputModeTest, TheControlHandlerGivesTheParentsModeBack) {
-  // The system calls the handler on a thread of its own.
   const auto controlEvent = [](DWORD event) {
-    BOOL handled = TRUE;
-    std::thread([&handled, event] { handled = restoreOutputModeOnControlEvent(event); }).join();
-    return handled;
+    return deliverControlEvent(restoreOutputModeOnControlEvent, event);
   };
   ASSERT_NE(SetConsoleMode(output_.get(), 0), FALSE);
   {

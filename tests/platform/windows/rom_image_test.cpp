@@ -201,32 +201,32 @@ TEST(WindowsRomImage, HoldsNoWriteAccessBetweenPatches) {
   EXPECT_EQ(contentOf(path), "aXcd");
 }
 
-TEST(WindowsRomImage, LetsOtherProgramsRenameAndDeleteTheOpenFile) {
-  TemporaryFolder folder;
-  const std::wstring path = folder.file(L"rom.smc", "abcd");
-  const std::wstring renamed = folder.adopt(folder.path() + L"\\renamed.smc");
-  const std::unique_ptr<RomImage> rom = openRomImage(utf8(path)).image;
-  ASSERT_NE(rom, nullptr);
+// A ROM image that cuepick holds open, renamed meanwhile by another program.
+class RenamedOpenRomImage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(rom_, nullptr);
+    ASSERT_NE(MoveFileExW(path_.c_str(), renamed_.c_str(), 0), FALSE) << "error " << GetLastError();
+  }
 
-  ASSERT_NE(MoveFileExW(path.c_str(), renamed.c_str(), 0), FALSE) << "error " << GetLastError();
+  TemporaryFolder folder_;
+  const std::wstring path_ = folder_.file(L"rom.smc", "abcd");
+  const std::wstring renamed_ = folder_.adopt(folder_.path() + L"\\renamed.smc");
+  const std::unique_ptr<RomImage> rom_ = openRomImage(utf8(path_)).image;
+};
+
+TEST_F(RenamedOpenRomImage, LetsOtherProgramsRenameAndDeleteTheOpenFile) {
   // The open file is the renamed one.
-  ASSERT_EQ(rom->writeByte(2, 'Y'), std::error_code());
-  EXPECT_EQ(contentOf(renamed), "abYd");
-  EXPECT_NE(DeleteFileW(renamed.c_str()), FALSE) << "error " << GetLastError();
+  ASSERT_EQ(rom_->writeByte(2, 'Y'), std::error_code());
+  EXPECT_EQ(contentOf(renamed_), "abYd");
+  EXPECT_NE(DeleteFileW(renamed_.c_str()), FALSE) << "error " << GetLastError();
 }
 
-TEST(WindowsRomImage, PatchesTheOpenFileWhenAnotherTakesItsName) {
-  TemporaryFolder folder;
-  const std::wstring path = folder.file(L"rom.smc", "abcd");
-  const std::wstring renamed = folder.adopt(folder.path() + L"\\renamed.smc");
-  const std::unique_ptr<RomImage> rom = openRomImage(utf8(path)).image;
-  ASSERT_NE(rom, nullptr);
-
-  ASSERT_NE(MoveFileExW(path.c_str(), renamed.c_str(), 0), FALSE) << "error " << GetLastError();
-  folder.file(L"rom.smc", "wxyz");
-  ASSERT_EQ(rom->writeByte(2, 'Y'), std::error_code());
-  EXPECT_EQ(contentOf(renamed), "abYd");
-  EXPECT_EQ(contentOf(path), "wxyz") << "the patch went to the file now under the old name";
+TEST_F(RenamedOpenRomImage, PatchesTheOpenFileWhenAnotherTakesItsName) {
+  folder_.file(L"rom.smc", "wxyz");
+  ASSERT_EQ(rom_->writeByte(2, 'Y'), std::error_code());
+  EXPECT_EQ(contentOf(renamed_), "abYd");
+  EXPECT_EQ(contentOf(path_), "wxyz") << "the patch went to the file now under the old name";
 }
 
 }  // namespace
