@@ -5,10 +5,11 @@
 // system calls on the ROM image's descriptor, those of the dialogue (to the
 // first menu, per key, per patch) and the peak resident memory.
 //
-// The exact figures (system calls, memory) are checked against their targets
-// and a miss fails the run; with --short only those are measured, for CI. The
-// times are reported with their targets but never fail the run: these
-// machines are noisy. A figure shown for comparison has no target.
+// The counted figures (system calls, memory) are checked against their
+// targets, ceilings but for the calls on the ROM image, and a miss fails the
+// run; with --short only those are measured, for CI. The times are reported
+// with their targets but never fail the run: these machines are noisy. A
+// figure shown for comparison has no target.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -522,8 +523,10 @@ struct DialogueCalls {
   std::size_t toFirstMenu = 0;  // from the exec to the first menu's write, both counted
   std::size_t promptKeys = 0;   // keys after an entry's first, each from the read before it
   std::size_t promptKeyCalls = 0;
+  std::size_t mostForAKey = 0;
   std::size_t patches = 0;  // patches followed by another, each from its letter's read on
   std::size_t patchCalls = 0;
+  std::size_t mostForAPatch = 0;
 };
 
 DialogueCalls dialogueCallsFromTrace(const std::string& trace) {
@@ -535,11 +538,19 @@ DialogueCalls dialogueCallsFromTrace(const std::string& trace) {
   std::optional<std::string> tty;
   std::optional<std::regex> keyRead;
   bool menuShown = false;
-  // Within a patch: the keys read since its letter, and where it started.
+  // Within a patch: the keys read since its letter, where it started and
+  // where its last key at the prompt was read.
   std::size_t keysRead = 0;
   std::size_t patchStart = 0;
-  std::size_t entryStart = 0;
+  std::size_t keyStart = 0;
   std::size_t count = 0;
+  const auto countKey = [&] {
+    const std::size_t spent = count - keyStart;
+    ++calls.promptKeys;
+    calls.promptKeyCalls += spent;
+    calls.mostForAKey = std::max(calls.mostForAKey, spent);
+    keyStart = count;
+  };
   while (std::getline(lines, line)) {
     if (!std::regex_search(line, anyCall)) {
       continue;
@@ -560,23 +571,22 @@ DialogueCalls dialogueCallsFromTrace(const std::string& trace) {
     if (!keyRead || !std::regex_search(line, *keyRead)) {
       continue;
     }
-    // Each patch reads its letter, two digits and Enter.
+    // Each patch reads its letter, two digits and Enter: a digit's calls run
+    // from its read to the next key's.
     switch (keysRead++ % 4) {
       case 0:
         if (keysRead > 1) {
           ++calls.patches;
           calls.patchCalls += count - patchStart;
+          calls.mostForAPatch = std::max(calls.mostForAPatch, count - patchStart);
         }
         patchStart = count;
         break;
       case 1:
-        entryStart = count;
-        break;
-      case 3:
-        calls.promptKeys += 2;
-        calls.promptKeyCalls += count - entryStart;
+        keyStart = count;
         break;
       default:
+        countKey();
         break;
     }
   }
@@ -713,7 +723,7 @@ struct Row {
   std::string figure;
   std::string target;       // empty for a figure shown for comparison only
   std::optional<bool> met;  // nothing without a target
-  bool exact = false;       // a system call count or memory: a miss fails the run
+  bool counted = false;     // a system call count or memory: a miss fails the run
 };
 
 // Everything the rows are measured on.
@@ -861,29 +871,44 @@ std::optional<TracedCalls> tracedCalls(const Bench& bench) {
 }
 
 // The dialogue's own calls: its start, each key at the prompt (the wait,
-// the read, the echo) and each patch (the menu letter to the next one).
+// the read, the echo) and each patch (the menu letter to the next one). Each
+// count has a ceiling a little above what the program needs, not the exact
+// figure: a change that saves a call passes, one that adds a call a key or a
+// patch, or a few to the start, fails the run.
+constexpr std::size_t kMostCallsToFirstMenu = 110;
+constexpr std::size_t kMostCallsForAKey = 3;
+constexpr std::size_t kMostCallsForAPatch = 16;
+
 std::vector<Row> dialogueCallRows(const std::optional<TracedCalls>& calls) {
-  Row start{"system calls from exec to the first menu", "strace is not installed", "<= 110", false,
-            true};
-  Row key{"system calls per key at the prompt", "strace is not installed", "3", false, true};
-  Row patch{"system calls per patch on the terminal", "strace is not installed", "16", false, true};
+  const auto ceiling = [](std::size_t most) { return "<= " + std::to_string(most); };
+  Row start{"system calls from exec to the first menu", "strace is not installed",
+            ceiling(kMostCallsToFirstMenu), false, true};
+  Row key{"system calls per key at the prompt", "strace is not installed",
+          ceiling(kMostCallsForAKey), false, true};
+  Row patch{"system calls per patch on the terminal", "strace is not installed",
+            ceiling(kMostCallsForAPatch), false, true};
   if (calls) {
     const DialogueCalls& d = calls->dialogue;
     start.figure = std::to_string(d.toFirstMenu);
-    start.met = d.toFirstMenu <= 110;
-    const auto per = [](std::size_t total, std::size_t n) {
+    start.met = d.toFirstMenu <= kMostCallsToFirstMenu;
+    // The most any one took, beside the mean: the ceiling holds for each.
+    const auto per = [](std::size_t most, std::size_t total, std::size_t n, const char* what) {
       return n == 0 ? std::string("none counted")
-                    : fixed(static_cast<double>(total) / static_cast<double>(n), 2);
+                    : "at most " + std::to_string(most) + ", mean " +
+                          fixed(static_cast<double>(total) / static_cast<double>(n), 2) + " (" +
+                          std::to_string(n) + " " + what + ")";
     };
-    key.figure =
-        per(d.promptKeyCalls, d.promptKeys) + " (" + std::to_string(d.promptKeys) + " keys)";
-    key.met = d.promptKeys > 0 && d.promptKeyCalls == 3 * d.promptKeys;
-    patch.figure = per(d.patchCalls, d.patches) + " (" + std::to_string(d.patches) + " patches)";
-    patch.met = d.patches > 0 && d.patchCalls == 16 * d.patches;
+    key.figure = per(d.mostForAKey, d.promptKeyCalls, d.promptKeys, "keys");
+    key.met = d.promptKeys > 0 && d.mostForAKey <= kMostCallsForAKey;
+    patch.figure = per(d.mostForAPatch, d.patchCalls, d.patches, "patches");
+    patch.met = d.patches > 0 && d.mostForAPatch <= kMostCallsForAPatch;
   }
   return {start, key, patch};
 }
 
+// Exact, not a ceiling: a patch that writes or syncs the image less than once
+// has not put the byte on the disk, and any other call on it, a read above
+// all, is one the program has no reason to make.
 Row romCallsRow(const std::optional<RomCalls>& calls, std::size_t patches) {
   Row row{"system calls on the ROM per patch", "strace is not installed",
           "1 write, 1 sync, 0 reads", false, true};
@@ -978,7 +1003,7 @@ int run(const Options& options) {
   makeRom(bench.rom, 4 << 20);
 
   std::printf("cuepick benchmark: %s, %zu patches per session%s\n\n", options.cuepick.c_str(),
-              options.patches, options.shortMode ? " (short mode: exact figures only)" : "");
+              options.patches, options.shortMode ? " (short mode: counted figures only)" : "");
   std::vector<Row> rows;
   if (!options.shortMode) {
     const PatchRuns runs = patchRuns(bench);
@@ -1003,15 +1028,15 @@ int run(const Options& options) {
 
   std::vector<std::string> missed;
   for (const Row& row : rows) {
-    if (row.exact && row.met == false) {
+    if (row.counted && row.met == false) {
       missed.push_back(row.measure);
     }
   }
   if (missed.empty()) {
-    std::printf("\nThe exact figures meet their targets; the times never fail the run.\n");
+    std::printf("\nThe counted figures meet their targets; the times never fail the run.\n");
     return 0;
   }
-  std::printf("\nAn exact figure misses its target:");
+  std::printf("\nA counted figure misses its target:");
   for (const std::string& measure : missed) {
     std::printf(" %s.", measure.c_str());
   }
