@@ -3,13 +3,16 @@
 // the per-patch turnaround, the same patches done with one dd run each,
 // start-up against `true`, an empty against a 4 GiB sparse ROM image, the
 // system calls on the ROM image's descriptor, those of the dialogue (to the
-// first menu, per key, per patch) and the peak resident memory.
+// first menu, per key, per patch), the peak resident memory, and the line
+// editing at the prompt (a paste, a key in the middle of a long line) beside
+// bash's readline.
 //
 // The counted figures (system calls, memory) are checked against their
 // targets, ceilings but for the calls on the ROM image, and a miss fails the
 // run; with --short only those are measured, for CI. The times are reported
 // with their targets but never fail the run: these machines are noisy. A
-// figure shown for comparison has no target.
+// figure shown for comparison has no target. With --editing only the line
+// editing is measured.
 
 #include <fcntl.h>
 #include <poll.h>
