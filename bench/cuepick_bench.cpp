@@ -3,12 +3,16 @@
 // the per-patch turnaround, the same patches done with one dd run each,
 // start-up against `true`, an empty against a 4 GiB sparse ROM image, the
 // system calls on the ROM image's descriptor, those of the dialogue (to the
-// first menu, per key, per patch) and the peak resident memory.
+// first menu, per key, per patch), the peak resident memory, and the line
+// editing at the prompt (a paste, a key in the middle of a long line) beside
+// bash's readline.
 //
-// The exact figures (system calls, memory) are checked against their targets
-// and a miss fails the run; with --short only those are measured, for CI. The
-// times are reported with their targets but never fail the run: these
-// machines are noisy. A figure shown for comparison has no target.
+// The counted figures (system calls, memory) are checked against their
+// targets, ceilings but for the calls on the ROM image, and a miss fails the
+// run; with --short only those are measured, for CI. The times are reported
+// with their targets but never fail the run: these machines are noisy. A
+// figure shown for comparison has no target. With --editing only the line
+// editing is measured.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -76,25 +80,33 @@ std::string errnoText(const std::string& what) {
   return what + ": " + std::strerror(errno);
 }
 
+std::vector<char*> nullTerminated(const std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (const std::string& text : strings) {
+    pointers.push_back(const_cast<char*>(text.c_str()));
+  }
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
 // One program on its own pseudo-terminal, which is its controlling terminal,
-// its standard input and its standard output.
+// its standard input and its standard output; it runs in `environment`, or
+// in this program's own when that is empty.
 class PtySession {
  public:
-  explicit PtySession(const std::vector<std::string>& argv) {
+  explicit PtySession(const std::vector<std::string>& argv,
+                      const std::vector<std::string>& environment = {}) {
     winsize size{};
     size.ws_row = 24;
     size.ws_col = 80;
+    std::vector<char*> args = nullTerminated(argv);
+    std::vector<char*> variables = nullTerminated(environment);
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ < 0) {
       fail(errnoText("forkpty"));
     }
     if (pid_ == 0) {
-      std::vector<char*> args;
-      for (const std::string& arg : argv) {
-        args.push_back(const_cast<char*>(arg.c_str()));
-      }
-      args.push_back(nullptr);
-      execv(args[0], args.data());
+      execve(args[0], args.data(), environment.empty() ? environ : variables.data());
       _exit(127);
     }
   }
@@ -123,16 +135,60 @@ class PtySession {
     }
   }
 
+  // Writes `text` in one write where the terminal takes it whole, as a paste
+  // comes; what does not fit follows as room frees up. Meanwhile the screen
+  // output is read, so that neither side waits on the other's full buffer.
+  void paste(std::string_view text) {
+    const int flags = fcntl(master_, F_GETFL);
+    if (flags < 0 || fcntl(master_, F_SETFL, flags | O_NONBLOCK) != 0) {
+      fail(errnoText("making the terminal's writes nonblocking"));
+    }
+    bool writable = true;
+    while (!text.empty()) {
+      if (writable) {
+        const ssize_t written = write(master_, text.data(), text.size());
+        if (written > 0) {
+          text.remove_prefix(static_cast<std::size_t>(written));
+          continue;
+        }
+        if (written < 0 && errno != EAGAIN && errno != EINTR) {
+          fail(errnoText("writing to the terminal"));
+        }
+        writable = written < 0 && errno == EINTR;
+        continue;
+      }
+      pollfd terminal{master_, POLLIN | POLLOUT, 0};
+      const int ready =
+          poll(&terminal, 1, static_cast<int>(std::chrono::milliseconds(kWaitLimit).count()));
+      if (ready < 0 && errno == EINTR) {
+        continue;
+      }
+      if (ready < 0) {
+        fail(errnoText("waiting on the terminal"));
+      }
+      if (ready == 0) {
+        fail("the program took no input for " + std::to_string(kWaitLimit.count()) + " s");
+      }
+      writable = (terminal.revents & POLLOUT) != 0;
+      if ((terminal.revents & (POLLIN | POLLHUP | POLLERR)) != 0 && !readSome()) {
+        fail("the program closed its terminal during a paste");
+      }
+    }
+    fcntl(master_, F_SETFL, flags);
+  }
+
   // Reads the screen output until `text` has appeared after what earlier
-  // waits found.
-  void waitFor(std::string_view text) {
-    const auto deadline = Clock::now() + kWaitLimit;
+  // waits found, and returns what came before it. A long paste may take
+  // longer to answer than `limit`, the wait for a key.
+  std::string waitFor(std::string_view text, std::chrono::seconds limit = kWaitLimit) {
+    const auto deadline = Clock::now() + limit;
     for (;;) {
       const std::size_t found = output_.find(text, scanned_);
       if (found != std::string::npos) {
+        std::string before = output_.substr(0, found);
         output_.erase(0, found + text.size());
         scanned_ = 0;
-        return;
+        return before;
       }
       scanned_ = output_.size() > text.size() ? output_.size() - text.size() : 0;
       const auto left =
@@ -146,15 +202,37 @@ class PtySession {
         fail("timed out waiting for \"" + printable(text) + "\"; the screen ends with \"" +
              printable(output_.substr(output_.size() > 200 ? output_.size() - 200 : 0)) + "\"");
       }
-      std::array<char, 4096> chunk{};
-      const ssize_t got = read(master_, chunk.data(), chunk.size());
-      if (got < 0 && errno == EINTR) {
-        continue;
-      }
-      if (got <= 0) {
+      if (!readSome()) {
         fail("the program closed its terminal while \"" + printable(text) + "\" was awaited");
       }
-      output_.append(chunk.data(), static_cast<std::size_t>(got));
+    }
+  }
+
+  // Reads the screen output until the program has written nothing for
+  // `quiet`, and returns how many bytes it wrote since the last wait. Its
+  // first byte must come within the wait for a key.
+  std::size_t bytesUntilQuiet(std::chrono::milliseconds quiet) {
+    output_.clear();
+    scanned_ = 0;
+    for (;;) {
+      const std::chrono::milliseconds wait =
+          output_.empty() ? std::chrono::milliseconds(kWaitLimit) : quiet;
+      pollfd readable{master_, POLLIN, 0};
+      const int ready = poll(&readable, 1, static_cast<int>(wait.count()));
+      if (ready < 0 && errno == EINTR) {
+        continue;
+      }
+      if (ready == 0 && !output_.empty()) {
+        const std::size_t written = output_.size();
+        output_.clear();
+        return written;
+      }
+      if (ready <= 0) {
+        fail("the program wrote nothing to its terminal");
+      }
+      if (!readSome()) {
+        fail("the program closed its terminal");
+      }
     }
   }
 
@@ -195,6 +273,23 @@ class PtySession {
   }
 
  private:
+  // Appends one read of the screen output; false when the terminal is closed.
+  bool readSome() {
+    std::array<char, 65536> chunk{};
+    for (;;) {
+      const ssize_t got = read(master_, chunk.data(), chunk.size());
+      if (got > 0) {
+        output_.append(chunk.data(), static_cast<std::size_t>(got));
+        return true;
+      }
+      if (got < 0 && errno == EINTR) {
+        continue;
+      }
+      // Nothing yet where the terminal does not block (during a paste).
+      return got < 0 && errno == EAGAIN;
+    }
+  }
+
   int master_ = -1;
   pid_t pid_ = -1;
   std::string output_;
@@ -522,8 +617,10 @@ struct DialogueCalls {
   std::size_t toFirstMenu = 0;  // from the exec to the first menu's write, both counted
   std::size_t promptKeys = 0;   // keys after an entry's first, each from the read before it
   std::size_t promptKeyCalls = 0;
+  std::size_t mostForAKey = 0;
   std::size_t patches = 0;  // patches followed by another, each from its letter's read on
   std::size_t patchCalls = 0;
+  std::size_t mostForAPatch = 0;
 };
 
 DialogueCalls dialogueCallsFromTrace(const std::string& trace) {
@@ -535,11 +632,19 @@ DialogueCalls dialogueCallsFromTrace(const std::string& trace) {
   std::optional<std::string> tty;
   std::optional<std::regex> keyRead;
   bool menuShown = false;
-  // Within a patch: the keys read since its letter, and where it started.
+  // Within a patch: the keys read since its letter, where it started and
+  // where its last key at the prompt was read.
   std::size_t keysRead = 0;
   std::size_t patchStart = 0;
-  std::size_t entryStart = 0;
+  std::size_t keyStart = 0;
   std::size_t count = 0;
+  const auto countKey = [&] {
+    const std::size_t spent = count - keyStart;
+    ++calls.promptKeys;
+    calls.promptKeyCalls += spent;
+    calls.mostForAKey = std::max(calls.mostForAKey, spent);
+    keyStart = count;
+  };
   while (std::getline(lines, line)) {
     if (!std::regex_search(line, anyCall)) {
       continue;
@@ -560,23 +665,22 @@ DialogueCalls dialogueCallsFromTrace(const std::string& trace) {
     if (!keyRead || !std::regex_search(line, *keyRead)) {
       continue;
     }
-    // Each patch reads its letter, two digits and Enter.
+    // Each patch reads its letter, two digits and Enter: a digit's calls run
+    // from its read to the next key's.
     switch (keysRead++ % 4) {
       case 0:
         if (keysRead > 1) {
           ++calls.patches;
           calls.patchCalls += count - patchStart;
+          calls.mostForAPatch = std::max(calls.mostForAPatch, count - patchStart);
         }
         patchStart = count;
         break;
       case 1:
-        entryStart = count;
-        break;
-      case 3:
-        calls.promptKeys += 2;
-        calls.promptKeyCalls += count - entryStart;
+        keyStart = count;
         break;
       default:
+        countKey();
         break;
     }
   }
@@ -674,7 +778,11 @@ struct Options {
   std::size_t patches = 1000;
   int startRuns = 200;
   bool shortMode = false;
+  bool editingOnly = false;
 };
+
+constexpr const char* kUsage =
+    "usage: cuepick_bench [--short | --editing] [--patches N] [--start-runs N] path/to/cuepick";
 
 Options parseOptions(int argc, char** argv) {
   Options options;
@@ -682,6 +790,8 @@ Options parseOptions(int argc, char** argv) {
     const std::string_view arg = argv[i];
     if (arg == "--short") {
       options.shortMode = true;
+    } else if (arg == "--editing") {
+      options.editingOnly = true;
     } else if (arg == "--patches" && i + 1 < argc) {
       options.patches = std::stoul(argv[++i]);
     } else if (arg == "--start-runs" && i + 1 < argc) {
@@ -689,11 +799,11 @@ Options parseOptions(int argc, char** argv) {
     } else if (options.cuepick.empty() && !arg.starts_with("--")) {
       options.cuepick = std::filesystem::absolute(arg).string();
     } else {
-      fail("usage: cuepick_bench [--short] [--patches N] [--start-runs N] path/to/cuepick");
+      fail(kUsage);
     }
   }
   if (options.cuepick.empty()) {
-    fail("usage: cuepick_bench [--short] [--patches N] [--start-runs N] path/to/cuepick");
+    fail(kUsage);
   }
   if (options.shortMode && options.patches == 1000) {
     options.patches = 50;
@@ -713,15 +823,16 @@ struct Row {
   std::string figure;
   std::string target;       // empty for a figure shown for comparison only
   std::optional<bool> met;  // nothing without a target
-  bool exact = false;       // a system call count or memory: a miss fails the run
+  bool counted = false;     // a system call count or memory: a miss fails the run
 };
 
 // Everything the rows are measured on.
 struct Bench {
   const Options& options;
   std::filesystem::path scratch;
-  std::string rom;   // a ROM image of a usual size
-  std::string self;  // this program, which also plays the floor's dialogue
+  std::string rom;                  // a ROM image of a usual size
+  std::string self;                 // this program, which also plays the floor's dialogue
+  std::optional<std::string> bash;  // for readline's figures beside the editor's
 
   std::vector<std::string> idleDialogue() const {
     return {self, "--idle-dialogue", (scratch / "idle.bin").string()};
@@ -842,6 +953,158 @@ Row romSizeRow(const Bench& bench) {
           "<= 1.05", ratio <= 1.05};
 }
 
+// The prompt's line editing beside bash's `read -e`, which edits its line
+// with readline: both on the same terminal (80 by 24, TERM=xterm, C.UTF-8, no
+// inputrc), after the same prompt text, so that their lines wrap alike.
+enum class LineEditor { Cuepick, Readline };
+
+std::vector<std::string> editingEnvironment() {
+  std::vector<std::string> variables;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    const std::string_view text = *variable;
+    if (!text.starts_with("TERM=") && !text.starts_with("INPUTRC=") &&
+        !text.starts_with("LC_ALL=")) {
+      variables.emplace_back(text);
+    }
+  }
+  variables.insert(variables.end(), {"TERM=xterm", "INPUTRC=/dev/null", "LC_ALL=C.UTF-8"});
+  return variables;
+}
+
+// bash reads one line with readline and says what it took.
+constexpr const char* kReadOneLine =
+    R"(IFS= read -r -e -p "$1" line && printf 'taken %d %s\n' "${#line}" "${line:0:2}")";
+
+// One program at its prompt, its line still empty.
+class PromptUnderTest {
+ public:
+  PromptUnderTest(const Bench& bench, LineEditor editor) : bench_(bench), editor_(editor) {
+    if (editor == LineEditor::Cuepick) {
+      session_.emplace(std::vector<std::string>{bench.options.cuepick, bench.rom},
+                       editingEnvironment());
+      session_->waitFor(kMenuOnTerminal);
+      session_->type(std::string_view(&kSlots[0].letter, 1));
+      session_->waitFor(kPromptOnTerminal);
+    } else {
+      session_.emplace(std::vector<std::string>{*bench.bash, "--norc", "--noprofile", "-c",
+                                                kReadOneLine, "bash", std::string(kPromptText)},
+                       editingEnvironment());
+      // readline shows the prompt once the terminal is set for it.
+      session_->waitFor(kPromptText.substr(1, kPromptText.size() - 2));
+    }
+  }
+
+  PtySession& session() { return *session_; }
+
+  // Waits until the program has taken the line that Enter ended and returns
+  // when it did; then checks that the line was `length` characters long and
+  // began with `start` (for cuepick, which keeps only the first 4,095 bytes,
+  // that `start` was written).
+  Clock::time_point waitUntilTaken(std::string_view start, std::size_t length) {
+    constexpr auto kPasteLimit = std::chrono::seconds(120);
+    if (editor_ == LineEditor::Cuepick) {
+      session_->waitFor(kClear, kPasteLimit);
+      session_->waitFor(kMenuOnTerminal);
+      const auto taken = Clock::now();
+      const int check = open(bench_.rom.c_str(), O_RDONLY | O_CLOEXEC);
+      const int inFile = readByteAt(check, kSlots[0].offset);
+      close(check);
+      if (inFile != std::stoi(std::string(start), nullptr, 16)) {
+        fail("cuepick wrote " + std::to_string(inFile) + " for a line that began with " +
+             std::string(start));
+      }
+      return taken;
+    }
+    session_->waitFor("taken ", kPasteLimit);
+    const auto taken = Clock::now();
+    const std::string said = session_->waitFor("\r\n");
+    if (said != std::to_string(length) + " " + std::string(start)) {
+      fail("bash took a line it describes as \"" + said + "\", not " + std::to_string(length) +
+           " characters from " + std::string(start));
+    }
+    return taken;
+  }
+
+ private:
+  const Bench& bench_;
+  LineEditor editor_;
+  std::optional<PtySession> session_;
+};
+
+// Seconds from one write of `characters` characters and Enter to the line
+// taken, which is shown by then.
+double pasteSeconds(const Bench& bench, LineEditor editor, std::size_t characters) {
+  std::string line;
+  for (std::size_t i = 0; i < characters; ++i) {
+    line += "0123456789abcdef"[i % 16];
+  }
+  line += '\r';
+  PromptUnderTest prompt(bench, editor);
+  const auto start = Clock::now();
+  prompt.session().paste(line);
+  return std::chrono::duration<double>(prompt.waitUntilTaken("01", characters) - start).count();
+}
+
+// The bytes written to the terminal for a character typed in the middle of a
+// 4,000-character line: the median of a few, so that a late end of the
+// line's first drawing does not count.
+double bytesPerKeyMidLine(const Bench& bench, LineEditor editor) {
+  constexpr auto kQuiet = std::chrono::milliseconds(200);
+  constexpr std::size_t kHalf = 2000;
+  constexpr std::size_t kKeys = 5;
+  PromptUnderTest prompt(bench, editor);
+  // The second half, Home, the first half: the cursor is left between them.
+  prompt.session().paste(std::string(kHalf, 'b') + "\x1b[H" + std::string(kHalf, 'a'));
+  prompt.session().bytesUntilQuiet(kQuiet);
+  std::vector<double> bytes;
+  for (std::size_t i = 0; i < kKeys; ++i) {
+    prompt.session().type("c");
+    bytes.push_back(static_cast<double>(prompt.session().bytesUntilQuiet(kQuiet)));
+  }
+  prompt.session().type("\r");
+  prompt.waitUntilTaken("aa", 2 * kHalf + kKeys);
+  return median(bytes);
+}
+
+std::string pasteFigure(double cuepick, std::optional<double> readline) {
+  const auto ms = [](double seconds) { return fixed(seconds * 1000, 1) + " ms"; };
+  return readline ? ms(cuepick) + " vs bash's " + ms(*readline) + ", ratio " +
+                        fixed(cuepick / *readline, 1)
+                  : ms(cuepick) + "; bash is not installed";
+}
+
+// Reported beside bash's, not checked against a target. Medians of runs
+// alternated with bash's, so a slow spell of the machine hits both.
+Row pasteRow(const Bench& bench, std::string measure, std::size_t characters) {
+  constexpr int kRuns = 3;
+  std::vector<double> cuepick;
+  std::vector<double> readline;
+  for (int run = 0; run < kRuns; ++run) {
+    cuepick.push_back(pasteSeconds(bench, LineEditor::Cuepick, characters));
+    if (bench.bash) {
+      readline.push_back(pasteSeconds(bench, LineEditor::Readline, characters));
+    }
+  }
+  return {std::move(measure),
+          pasteFigure(median(cuepick),
+                      bench.bash ? std::optional<double>(median(readline)) : std::nullopt),
+          "", std::nullopt};
+}
+
+Row keyBytesRow(const Bench& bench) {
+  const double cuepick = bytesPerKeyMidLine(bench, LineEditor::Cuepick);
+  return {"bytes to the terminal a key, mid 4,000 chars",
+          bench.bash ? fixed(cuepick, 0) + " vs bash's " +
+                           fixed(bytesPerKeyMidLine(bench, LineEditor::Readline), 0)
+                     : fixed(cuepick, 0) + "; bash is not installed",
+          "", std::nullopt};
+}
+
+std::vector<Row> editingRows(const Bench& bench) {
+  return {pasteRow(bench, "paste 20,000 chars and Enter, to the line taken", 20000),
+          pasteRow(bench, "  the same with 4,000 chars", 4000), keyBytesRow(bench)};
+}
+
 struct TracedCalls {
   RomCalls rom;
   DialogueCalls dialogue;
@@ -861,29 +1124,44 @@ std::optional<TracedCalls> tracedCalls(const Bench& bench) {
 }
 
 // The dialogue's own calls: its start, each key at the prompt (the wait,
-// the read, the echo) and each patch (the menu letter to the next one).
+// the read, the echo) and each patch (the menu letter to the next one). Each
+// count has a ceiling a little above what the program needs, not the exact
+// figure: a change that saves a call passes, one that adds a call a key or a
+// patch, or a few to the start, fails the run.
+constexpr std::size_t kMostCallsToFirstMenu = 110;
+constexpr std::size_t kMostCallsForAKey = 3;
+constexpr std::size_t kMostCallsForAPatch = 16;
+
 std::vector<Row> dialogueCallRows(const std::optional<TracedCalls>& calls) {
-  Row start{"system calls from exec to the first menu", "strace is not installed", "<= 110", false,
-            true};
-  Row key{"system calls per key at the prompt", "strace is not installed", "3", false, true};
-  Row patch{"system calls per patch on the terminal", "strace is not installed", "16", false, true};
+  const auto ceiling = [](std::size_t most) { return "<= " + std::to_string(most); };
+  Row start{"system calls from exec to the first menu", "strace is not installed",
+            ceiling(kMostCallsToFirstMenu), false, true};
+  Row key{"system calls per key at the prompt", "strace is not installed",
+          ceiling(kMostCallsForAKey), false, true};
+  Row patch{"system calls per patch on the terminal", "strace is not installed",
+            ceiling(kMostCallsForAPatch), false, true};
   if (calls) {
     const DialogueCalls& d = calls->dialogue;
     start.figure = std::to_string(d.toFirstMenu);
-    start.met = d.toFirstMenu <= 110;
-    const auto per = [](std::size_t total, std::size_t n) {
+    start.met = d.toFirstMenu <= kMostCallsToFirstMenu;
+    // The most any one took, beside the mean: the ceiling holds for each.
+    const auto per = [](std::size_t most, std::size_t total, std::size_t n, const char* what) {
       return n == 0 ? std::string("none counted")
-                    : fixed(static_cast<double>(total) / static_cast<double>(n), 2);
+                    : "at most " + std::to_string(most) + ", mean " +
+                          fixed(static_cast<double>(total) / static_cast<double>(n), 2) + " (" +
+                          std::to_string(n) + " " + what + ")";
     };
-    key.figure =
-        per(d.promptKeyCalls, d.promptKeys) + " (" + std::to_string(d.promptKeys) + " keys)";
-    key.met = d.promptKeys > 0 && d.promptKeyCalls == 3 * d.promptKeys;
-    patch.figure = per(d.patchCalls, d.patches) + " (" + std::to_string(d.patches) + " patches)";
-    patch.met = d.patches > 0 && d.patchCalls == 16 * d.patches;
+    key.figure = per(d.mostForAKey, d.promptKeyCalls, d.promptKeys, "keys");
+    key.met = d.promptKeys > 0 && d.mostForAKey <= kMostCallsForAKey;
+    patch.figure = per(d.mostForAPatch, d.patchCalls, d.patches, "patches");
+    patch.met = d.patches > 0 && d.mostForAPatch <= kMostCallsForAPatch;
   }
   return {start, key, patch};
 }
 
+// Exact, not a ceiling: a patch that writes or syncs the image less than once
+// has not put the byte on the disk, and any other call on it, a read above
+// all, is one the program has no reason to make.
 Row romCallsRow(const std::optional<RomCalls>& calls, std::size_t patches) {
   Row row{"system calls on the ROM per patch", "strace is not installed",
           "1 write, 1 sync, 0 reads", false, true};
@@ -974,11 +1252,18 @@ int run(const Options& options) {
   } cleanup{scratch};
 
   const Bench bench{options, scratch, (scratch / "rom.smc").string(),
-                    std::filesystem::read_symlink("/proc/self/exe").string()};
+                    std::filesystem::read_symlink("/proc/self/exe").string(),
+                    findProgram("bash", {"/bin/bash", "/usr/bin/bash"})};
   makeRom(bench.rom, 4 << 20);
 
+  if (options.editingOnly) {
+    std::printf("cuepick benchmark: %s, the line editing beside bash's\n\n",
+                options.cuepick.c_str());
+    printTable(editingRows(bench));
+    return 0;
+  }
   std::printf("cuepick benchmark: %s, %zu patches per session%s\n\n", options.cuepick.c_str(),
-              options.patches, options.shortMode ? " (short mode: exact figures only)" : "");
+              options.patches, options.shortMode ? " (short mode: counted figures only)" : "");
   std::vector<Row> rows;
   if (!options.shortMode) {
     const PatchRuns runs = patchRuns(bench);
@@ -989,6 +1274,9 @@ int run(const Options& options) {
     rows.push_back(startRow(bench));
     rows.push_back(startWithoutTerminalRow(bench));
     rows.push_back(romSizeRow(bench));
+    for (Row& row : editingRows(bench)) {
+      rows.push_back(std::move(row));
+    }
   }
   const std::optional<TracedCalls> calls = tracedCalls(bench);
   const std::optional<RomCalls> romCalls =
@@ -1003,15 +1291,15 @@ int run(const Options& options) {
 
   std::vector<std::string> missed;
   for (const Row& row : rows) {
-    if (row.exact && row.met == false) {
+    if (row.counted && row.met == false) {
       missed.push_back(row.measure);
     }
   }
   if (missed.empty()) {
-    std::printf("\nThe exact figures meet their targets; the times never fail the run.\n");
+    std::printf("\nThe counted figures meet their targets; the times never fail the run.\n");
     return 0;
   }
-  std::printf("\nAn exact figure misses its target:");
+  std::printf("\nA counted figure misses its target:");
   for (const std::string& measure : missed) {
     std::printf(" %s.", measure.c_str());
   }
