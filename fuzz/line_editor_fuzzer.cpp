@@ -149,8 +149,9 @@ Drawn drawnLine(const LineEditor& editor, std::string_view prefix, const Display
   CellWidths& widths = display.wineConsole ? static_cast<CellWidths&>(wine) : table;
   Drawn drawn;
   drawn.characters =
-      cuepick::renderLine(prefix, editor.entry(), display.utf8, display.startColumn, widths);
-  drawn.layout = cuepick::layOutLine(drawn.characters, width, display.startColumn);
+      cuepick::renderLine(prefix, editor.entry(), display.utf8, display.startColumn, width, widths);
+  drawn.layout =
+      cuepick::layOutLine(drawn.characters, display.modelWidth(width), display.startColumn);
   return drawn;
 }
 
@@ -347,7 +348,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       continue;
     }
     drawnFromNextKey = false;
-    const Drawn drawn = drawnLine(editor, line.prefix, display, display.modelWidth(width));
+    const Drawn drawn = drawnLine(editor, line.prefix, display, width);
     if (!display.movesCursor && drawn.layout.end.row > 0) {
       return 0;  // longer than the modelled row: BS cannot go back over its wrap
     }
