@@ -5,7 +5,9 @@
 // cursor and pending wrap included, is the screen a fresh drawing of the
 // line gives, however the line was edited, wrapped, resized and drawn again
 // in place; every character of the entry shows in a cell that can be seen;
-// a terminal that moves no cursor is written no escape sequence. A released
+// a character whose cells terminals disagree on, a blank that separates
+// nothing and one wider than the screen are shown by stand-ins; a terminal
+// that moves no cursor is written no escape sequence. A released
 // line ends with its line feed (or was pushed out by the end-of-file
 // character) and is never longer than a terminal's line.
 
@@ -87,6 +89,18 @@ constexpr const char* kCharacters[] = {
     "\x7f",
     "\xf3\xa0\x80\x81",
     "\xe1\x85\x9f",
+    "\xe1\x85\xa1",
+    "\xed\x9e\xb0",
+    "\xcd\xb8",
+    "\xf0\x9f\xab\xa8",
+    "\xe4\xb7\x80",
+    "\xe3\x89\x88",
+    "\xc2\xa0",
+    "\xe3\x80\x80",
+    "\xe2\xa0\x80",
+    "\xa0",
+    "\x0b",
+    "\x0c",
 };
 
 TypedKey typedKey(FuzzedDataProvider& in) {
@@ -149,8 +163,9 @@ Drawn drawnLine(const LineEditor& editor, std::string_view prefix, const Display
   CellWidths& widths = display.wineConsole ? static_cast<CellWidths&>(wine) : table;
   Drawn drawn;
   drawn.characters =
-      cuepick::renderLine(prefix, editor.entry(), display.utf8, display.startColumn, widths);
-  drawn.layout = cuepick::layOutLine(drawn.characters, width, display.startColumn);
+      cuepick::renderLine(prefix, editor.entry(), display.utf8, display.startColumn, width, widths);
+  drawn.layout =
+      cuepick::layOutLine(drawn.characters, display.modelWidth(width), display.startColumn);
   return drawn;
 }
 
@@ -184,6 +199,52 @@ void requireEntryVisible(const Terminal& terminal, const Drawn& drawn, const Lin
     }
   }
   require(covered == prefix.size() + editor.entry().size());
+}
+
+// Characters whose cells terminals were seen to disagree on (the Hangul
+// medial vowels and final consonants, code points unassigned in the table's
+// Unicode version) and blanks that end no number.
+bool inDispute(char32_t c) {
+  const auto within = [c](char32_t first, char32_t last) { return c >= first && c <= last; };
+  return within(0x1160, 0x11FF) || within(0xD7B0, 0xD7FF) || c == 0x0378 || c == 0x1FAE8 ||
+         c == 0x00A0 || within(0x2000, 0x200A) || c == 0x3000 || c == 0x2800;
+}
+
+// The first character of a whole UTF-8 sequence; none for a broken one.
+std::optional<char32_t> firstCodePoint(std::string_view bytes) {
+  const auto lead = static_cast<unsigned char>(bytes.front());
+  const std::size_t length = lead < 0xC2 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  if (lead >= 0x80 && (lead < 0xC2 || length > bytes.size())) {
+    return std::nullopt;
+  }
+  char32_t c = length == 1 ? lead : lead & (0x7FU >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    c = (c << 6) | (static_cast<unsigned char>(bytes[i]) & 0x3FU);
+  }
+  return c;
+}
+
+bool isAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char b) { return static_cast<unsigned char>(b) < 0x80; });
+}
+
+// A character in dispute, and one whose first cell is wider than the
+// screen, is shown by a stand-in: ASCII, alike on every terminal.
+void requireUncertainCellsStandIn(const Drawn& drawn, std::string_view line, const Display& display,
+                                  int width) {
+  for (const ShownCharacter& c : drawn.characters) {
+    const std::string_view bytes = line.substr(c.begin, c.end - c.begin);
+    const auto b = static_cast<unsigned char>(bytes.front());
+    if (!display.utf8) {
+      require(b != 0xA0 || isAscii(c.text));  // the no-break space of the 8-bit sets
+      continue;
+    }
+    const std::optional<char32_t> first = firstCodePoint(bytes);
+    if (first && (inDispute(*first) || display.columns()(*first) > width)) {
+      require(isAscii(c.text));
+    }
+  }
 }
 
 // The screen from the line's first row on equals a fresh drawing of it.
@@ -347,12 +408,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       continue;
     }
     drawnFromNextKey = false;
-    const Drawn drawn = drawnLine(editor, line.prefix, display, display.modelWidth(width));
+    const Drawn drawn = drawnLine(editor, line.prefix, display, width);
     if (!display.movesCursor && drawn.layout.end.row > 0) {
       return 0;  // longer than the modelled row: BS cannot go back over its wrap
     }
     requireAgrees(*terminal, editor, display, width);
     requireEntryVisible(*terminal, drawn, editor, line.prefix);
+    requireUncertainCellsStandIn(drawn, line.prefix + editor.entry(), display, width);
   }
   return 0;
 }

@@ -18,14 +18,19 @@ constexpr std::string_view kDottedCircle = "\xE2\x97\x8C";
 
 // What one character of the text is, for the way it is shown.
 enum class Kind {
-  Shown,            // a printable character, shown as itself
-  Mark,             // a combining mark
-  Tab,              // blanks to the next tab stop
-  Control,          // C0 or DEL: ^X
-  EightBitControl,  // 0x80 to 0x9F on a terminal not set for UTF-8: <85>
-  C1Control,        // U+0080 to U+009F: <U+0085>
-  Invisible,        // a format or other invisible character: <U+200B>
-  Broken            // a broken or cut-short UTF-8 sequence: U+FFFD
+  Shown,      // a printable character, shown as itself
+  Mark,       // a combining mark
+  Tab,        // blanks to the next tab stop
+  Separator,  // line feed, vertical tab, form feed, carriage return: a blank
+  Control,    // another C0 character or DEL: ^X
+  // On a terminal not set for UTF-8, 0x80 to 0x9F (the 8-bit controls) and
+  // 0xA0 (a no-break space in the 8-bit sets): <85>
+  EightBitByte,
+  C1Control,  // U+0080 to U+009F: <U+0085>
+  // A format or other invisible character, a blank that separates
+  // nothing, or one whose cells terminals disagree on: <U+200B>
+  ByCodePoint,
+  Broken  // a broken or cut-short UTF-8 sequence: U+FFFD
 };
 
 struct Piece {
@@ -78,8 +83,8 @@ Kind kindOfUtf8(char32_t c) {
   if (c < 0xA0) {
     return Kind::C1Control;
   }
-  if (isInvisible(c)) {
-    return Kind::Invisible;
+  if (isInvisible(c) || isBlank(c) || !hasCertainCells(c)) {
+    return Kind::ByCodePoint;
   }
   return isCombiningMark(c) ? Kind::Mark : Kind::Shown;
 }
@@ -89,6 +94,11 @@ Piece pieceAt(std::string_view text, std::size_t at, bool utf8) {
   if (lead == '\t') {
     return {1, Kind::Tab, lead};
   }
+  // The rest of the white space that ends a number: shown as a gap, as a
+  // blank or a tab is, whichever key put it in the line.
+  if (lead >= '\n' && lead <= '\r') {
+    return {1, Kind::Separator, lead};
+  }
   if (lead < 0x20 || lead == 0x7F) {
     return {1, Kind::Control, lead};
   }
@@ -96,7 +106,7 @@ Piece pieceAt(std::string_view text, std::size_t at, bool utf8) {
     return {1, Kind::Shown, lead};
   }
   if (!utf8) {
-    return {1, lead < 0xA0 ? Kind::EightBitControl : Kind::Shown, lead};
+    return {1, lead <= 0xA0 ? Kind::EightBitByte : Kind::Shown, lead};
   }
   const auto [length, codePoint] = decodeAt(text, at);
   if (!codePoint) {
@@ -175,8 +185,30 @@ ShownCharacter standIn(const Unit& unit, std::string shown) {
   return {unit.begin, unit.end, std::move(shown), columns, 1};
 }
 
-// The shown form of one character of `text`.
-ShownCharacter shownCharacter(std::string_view text, const Unit& unit, int column,
+// Each character of the whole UTF-8 sequences `bytes` by its code point.
+std::string codePointsOf(std::string_view bytes) {
+  std::string out;
+  for (std::size_t at = 0; at < bytes.size();) {
+    const auto [length, codePoint] = decodeAt(bytes, at);
+    out += bracketed("U+", codePoint.value_or(0xFFFD), 4);
+    at += length;
+  }
+  return out;
+}
+
+// A character shown as itself, or by the code points of `bytes` where its
+// first cell is wider than a row of the screen: no terminal can show it
+// there, and each one cuts or drops it its own way.
+ShownCharacter fitted(const Unit& unit, ShownCharacter shown, std::string_view bytes, int width) {
+  if (width > 0 && shown.firstColumns > width) {
+    return standIn(unit, codePointsOf(bytes));
+  }
+  return shown;
+}
+
+// The shown form of one character of `text`, written from the logical
+// column `column` on a screen `width` columns wide.
+ShownCharacter shownCharacter(std::string_view text, const Unit& unit, int column, int width,
                               CellWidths& widths) {
   const std::string_view bytes = text.substr(unit.begin, unit.end - unit.begin);
   switch (unit.first.kind) {
@@ -184,19 +216,24 @@ ShownCharacter shownCharacter(std::string_view text, const Unit& unit, int colum
       if (bytes.size() == 1) {
         return {unit.begin, unit.end, std::string(bytes), 1, 1};  // ASCII or 8-bit
       }
-      return measured(unit, std::string(bytes), unit.first.length, widths);
+      return fitted(unit, measured(unit, std::string(bytes), unit.first.length, widths), bytes,
+                    width);
     case Kind::Mark:
-      return measured(unit, std::string(kDottedCircle) + std::string(bytes), kDottedCircle.size(),
-                      widths);
+      return fitted(unit,
+                    measured(unit, std::string(kDottedCircle) + std::string(bytes),
+                             kDottedCircle.size(), widths),
+                    bytes, width);
     case Kind::Tab:
       return standIn(unit,
                      std::string(static_cast<std::size_t>(kTabWidth - column % kTabWidth), ' '));
+    case Kind::Separator:
+      return standIn(unit, " ");
     case Kind::Control:
       return standIn(unit, {'^', static_cast<char>(unit.first.codePoint ^ 0x40U)});
-    case Kind::EightBitControl:
+    case Kind::EightBitByte:
       return standIn(unit, bracketed("", unit.first.codePoint, 2));
     case Kind::C1Control:
-    case Kind::Invisible:
+    case Kind::ByCodePoint:
       return standIn(unit, bracketed("U+", unit.first.codePoint, 4));
     case Kind::Broken:
       break;
@@ -206,11 +243,12 @@ ShownCharacter shownCharacter(std::string_view text, const Unit& unit, int colum
 }
 
 // Appends the shown forms of `text`, whose first byte is at `offset` in
-// the line, written from the logical column `column` on (wraps ignored).
-void render(std::string_view text, std::size_t offset, bool utf8, int& column, CellWidths& widths,
-            std::vector<ShownCharacter>& out) {
+// the line, written from the logical column `column` on (wraps ignored) on
+// a screen `width` columns wide.
+void render(std::string_view text, std::size_t offset, bool utf8, int& column, int width,
+            CellWidths& widths, std::vector<ShownCharacter>& out) {
   for (const Unit& unit : unitsOf(text, utf8)) {
-    ShownCharacter shown = shownCharacter(text, unit, column, widths);
+    ShownCharacter shown = shownCharacter(text, unit, column, width, widths);
     shown.begin += offset;
     shown.end += offset;
     column += std::max(shown.columns, 0);
@@ -231,12 +269,12 @@ std::vector<std::size_t> characterBoundaries(std::string_view text, bool utf8) {
 }
 
 std::vector<ShownCharacter> renderLine(std::string_view shownPrefix, std::string_view entry,
-                                       bool utf8, int startColumn, CellWidths& widths) {
+                                       bool utf8, int startColumn, int width, CellWidths& widths) {
   std::vector<ShownCharacter> characters;
   characters.reserve(shownPrefix.size() + entry.size());
   int column = std::max(startColumn, 0);
-  render(shownPrefix, 0, utf8, column, widths, characters);
-  render(entry, shownPrefix.size(), utf8, column, widths, characters);
+  render(shownPrefix, 0, utf8, column, width, widths, characters);
+  render(entry, shownPrefix.size(), utf8, column, width, widths, characters);
   return characters;
 }
 

@@ -1,13 +1,18 @@
 #pragma once
 
 // How the prompt's line is shown, so that the screen shows exactly the
-// entry: every character of it in cells of its own that can be seen. A
-// character shown as itself keeps the combining marks on it; a combining
-// mark with no character before it to go on is drawn on a dotted circle
-// (U+25CC); a control character as ^X, an 8-bit control as <85> or
-// <U+0085>, a format or other invisible character as <U+200B>; a tab as
-// blanks up to the next tab stop; a broken UTF-8 sequence as U+FFFD. Only
-// the screen shows these forms: the entry's bytes are never changed.
+// entry: every character of it in cells of its own that can be seen, and
+// that every terminal gives it alike. A character shown as itself keeps the
+// combining marks on it; a combining mark with no character before it to go
+// on is drawn on a dotted circle (U+25CC); a control character as ^X, an
+// 8-bit control as <85> or <U+0085>; by its code point (<U+200B>) a format
+// or other invisible character, a blank that separates nothing (U+00A0…),
+// a character whose cells terminals disagree on or that is unassigned in the
+// width table's Unicode version, and one wider than the screen; a tab as
+// blanks up to the next tab stop and the other white space that ends a
+// number (line feed, vertical tab, form feed, carriage return) as a blank;
+// a broken UTF-8 sequence as U+FFFD. Only the screen shows these forms: the
+// entry's bytes are never changed.
 
 #include <cstddef>
 #include <string>
@@ -42,10 +47,12 @@ std::vector<std::size_t> characterBoundaries(std::string_view text, bool utf8);
 // The characters of the line: the shown prefix (what the last line left
 // for this entry) and then the entry, which starts a character of its own.
 // `utf8`: the terminal takes a character as a UTF-8 sequence, else as one
-// byte. `startColumn`: where the line starts, for the tab stops. The
-// columns of what is written beyond ASCII come from `widths`.
+// byte. `startColumn`: where the line starts, for the tab stops. `width`:
+// the screen's width in columns (0 or less: unknown), which a character
+// shown as itself must fit in. The columns of what is written beyond ASCII
+// come from `widths`.
 std::vector<ShownCharacter> renderLine(std::string_view shownPrefix, std::string_view entry,
-                                       bool utf8, int startColumn, CellWidths& widths);
+                                       bool utf8, int startColumn, int width, CellWidths& widths);
 
 // The columns a terminal gives a shown character by the built-in table:
 // those of its first character (the marks on it take none).

@@ -351,7 +351,7 @@ LineEditor::Drawing LineEditor::drawingOfLine() {
   TableCellWidths table;
   CellWidths* const widths = cellWidths_ != nullptr ? cellWidths_ : &table;
   Drawing drawing;
-  drawing.characters = renderLine(prefix_, entry_, keys_.utf8, startColumn_, *widths);
+  drawing.characters = renderLine(prefix_, entry_, keys_.utf8, startColumn_, width(), *widths);
   drawing.layout = layOutLine(drawing.characters, width(), startColumn_);
   drawing.firstColumn = firstColumn();
   const std::size_t at = prefix_.size() + cursor_;

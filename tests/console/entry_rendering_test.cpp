@@ -23,6 +23,7 @@ struct RenderingCase {
   std::string entry;
   std::string shown;
   bool utf8 = true;
+  int width = 80;
 
   friend std::ostream& operator<<(std::ostream& out, const RenderingCase& c) {
     return out << c.name;
@@ -34,7 +35,8 @@ class EntryRendering : public ::testing::TestWithParam<RenderingCase> {};
 TEST_P(EntryRendering, ShowsEveryCharacterAndKeepsTheBytes) {
   const RenderingCase& c = GetParam();
   TableCellWidths widths;
-  const std::vector<ShownCharacter> characters = renderLine(c.prefix, c.entry, c.utf8, 0, widths);
+  const std::vector<ShownCharacter> characters =
+      renderLine(c.prefix, c.entry, c.utf8, 0, c.width, widths);
   EXPECT_EQ(shown(characters), c.shown);
   // The characters cover the line's bytes, one after the other.
   std::size_t at = 0;
@@ -68,8 +70,9 @@ INSTANTIATE_TEST_SUITE_P(
         RenderingCase{"c0_controls_and_del", "", std::string("\x00\x01\x1b\x1f\x7f", 5),
                       "^@|^A|^[|^_|^?"},
         RenderingCase{"c1_control_in_utf8", "", "\xc2\x85\xc2\x9b", "<U+0085>|<U+009B>"},
-        RenderingCase{"c1_byte_on_an_8_bit_terminal", "", "\x85\x9b\xa0\xe9", "<85>|<9B>|\xa0|\xe9",
-                      false},
+        // 0xA0 is a no-break space in the 8-bit sets.
+        RenderingCase{"c1_byte_and_no_break_space_on_an_8_bit_terminal", "", "\x85\x9b\xa0\xa1\xe9",
+                      "<85>|<9B>|<A0>|\xa1|\xe9", false},
         RenderingCase{"utf8_bytes_one_at_a_time_on_an_8_bit_terminal", "", "\xc3\xa9", "\xc3|\xa9",
                       false},
         RenderingCase{"zero_width_and_format_characters", "",
@@ -94,6 +97,54 @@ INSTANTIATE_TEST_SUITE_P(
                       "\xe4\xb8\xad|\xf0\x9f\x98\x80"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Characters whose cells terminals disagree on, or that no terminal can
+// show where they are: each by its code point, in ASCII cells alike
+// everywhere.
+INSTANTIATE_TEST_SUITE_P(
+    UncertainCells, EntryRendering,
+    ::testing::Values(RenderingCase{"hangul_medial_and_final_jamo", "",
+                                    "\xe1\x85\xa1\xe1\x86\xa8\xe1\x87\xbf\xed\x9e\xb0\xed\x9f\xbb",
+                                    "<U+1161>|<U+11A8>|<U+11FF>|<U+D7B0>|<U+D7FB>"},
+                      // Without the vowel after it to join, the leading consonant is two
+                      // columns wherever it is written.
+                      RenderingCase{"leading_jamo_before_a_vowel_stays_itself", "",
+                                    "\xe1\x84\x80\xe1\x85\xa1", "\xe1\x84\x80|<U+1161>"},
+                      RenderingCase{"mark_after_a_jamo_on_a_dotted_circle", "",
+                                    "\xe1\x85\xa1\xcc\x81", "<U+1161>|\xe2\x97\x8c\xcc\x81"},
+                      RenderingCase{"unassigned_newer_and_noncharacters", "",
+                                    "\xcd\xb8\xf0\x9f\xab\xa8\xef\xbf\xbe\xf4\x8f\xbf\xbf",
+                                    "<U+0378>|<U+1FAE8>|<U+FFFE>|<U+10FFFF>"},
+                      RenderingCase{"wide_by_the_c_library_and_terminals_stays_itself", "",
+                                    "\xe4\xb7\x80\xe3\x89\x88", "\xe4\xb7\x80|\xe3\x89\x88"},
+                      RenderingCase{"wide_character_on_a_screen_one_column_wide", "",
+                                    "\xe4\xb8\xad"
+                                    "1\xf0\x9f\x98\x80",
+                                    "<U+4E2D>|1|<U+1F600>", true, 1},
+                      RenderingCase{"wide_character_with_its_mark_one_column_wide", "",
+                                    "\xe4\xb8\xad\xcc\x81"
+                                    "e\xcc\x81",
+                                    "<U+4E2D><U+0301>|e\xcc\x81", true, 1},
+                      RenderingCase{"wide_character_on_a_screen_two_columns_wide", "",
+                                    "\xe4\xb8\xad", "\xe4\xb8\xad", true, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Nothing looks like what it is not: a blank that does not end a number
+// shows, and the white space that ends one is a gap, whatever key put it
+// in.
+INSTANTIATE_TEST_SUITE_P(
+    Gaps, EntryRendering,
+    ::testing::Values(
+        RenderingCase{
+            "blanks_that_separate_nothing", "",
+            "\xc2\xa0\xe1\x9a\x80\xe2\x80\x80\xe2\x80\x8a\xe2\x80\xaf\xe2\x81\x9f"
+            "\xe3\x80\x80\xe2\xa0\x80"
+            "1f",
+            "<U+00A0>|<U+1680>|<U+2000>|<U+200A>|<U+202F>|<U+205F>|<U+3000>|<U+2800>|1|f"},
+        RenderingCase{"white_space_that_ends_a_number", "", "1\n2\v3\f4\r5 6",
+                      "1| |2| |3| |4| |5| |6"},
+        RenderingCase{"in_the_shown_prefix_too", "1\f", "\xc2\xa0", "1| |<U+00A0>"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(EntryRendering, ColumnsComeFromTheWidthsGiven) {
   // A console that gives a combining mark a cell of its own and a CJK
   // character one column.
@@ -108,7 +159,7 @@ TEST(EntryRendering, ColumnsComeFromTheWidthsGiven) {
   const std::vector<ShownCharacter> characters = renderLine("",
                                                             "a\xe4\xb8\xad"
                                                             "e\xcc\x81\x01\t",
-                                                            true, 0, console);
+                                                            true, 0, 80, console);
   std::vector<int> columns;
   for (const ShownCharacter& c : characters) {
     columns.push_back(c.columns);
@@ -153,8 +204,8 @@ class LineLayoutOf : public ::testing::TestWithParam<LayoutCase> {};
 TEST_P(LineLayoutOf, PlacesCellsAsATerminalDoes) {
   const LayoutCase& c = GetParam();
   TableCellWidths widths;
-  const LineLayout layout =
-      layOutLine(renderLine("", c.entry, true, c.startColumn, widths), c.width, c.startColumn);
+  const LineLayout layout = layOutLine(
+      renderLine("", c.entry, true, c.startColumn, c.width, widths), c.width, c.startColumn);
   EXPECT_EQ(layout.starts, c.starts);
   EXPECT_EQ(layout.end, c.end);
   EXPECT_EQ(layout.wrapPending, c.wrapPending);

@@ -170,12 +170,13 @@ INSTANTIATE_TEST_SUITE_P(
              {"line:\x7f"
               "1\n"},
              "^?1"},
+        // A carriage return is white space that ends a number: a gap.
         Case{"literal_next_makes_enter_text",
              usual,
              "\x16\r"
-             "\r",
-             {"line:\r\n"},
-             "^M"},
+             "1\r",
+             {"line:\r1\n"},
+             " 1"},
         Case{"end_of_file_on_an_empty_line_is_the_end", usual, "\x04", {"line:"}, ""},
         Case{"end_of_file_after_text_releases_it_without_a_line_feed",
              usual,
@@ -220,13 +221,13 @@ INSTANTIATE_TEST_SUITE_P(
              "1\r"
              "f\n",
              {"line:1\rf\n"},
-             "1^Mf"},
+             "1 f"},
         Case{"line_feed_mapped_to_carriage_return",
              [](LineEditingKeys& k) { k.newLineIsCarriageReturn = true; },
              "1\n"
-             "\r",
-             {"line:1\r\n"},
-             "1^M"},
+             "f\r",
+             {"line:1\rf\n"},
+             "1 f"},
         Case{"no_echo",
              [](LineEditingKeys& k) { k.echo = false; },
              "1g\x7f"
@@ -382,7 +383,17 @@ INSTANTIATE_TEST_SUITE_P(
         ScreenCase{"entry_after_text_wraps", "abcdef", "   abc\ndef", 1, 3, 6, 3},
         ScreenCase{"shown_prefix_stays", "3\x7f\x7f\x15\x1b[H4", "124", 0, 3, 80, 0, "12"},
         ScreenCase{"tab_shown_as_blanks_to_the_next_stop", "1\t2\x1b[D\x1b[D\x7f", "        2", 0,
-                   0}),
+                   0},
+        // A wide character cannot fit a screen one column wide: it is
+        // shown by its code point, one cell a row.
+        ScreenCase{"wide_character_one_column_wide",
+                   "\xe4\xb8\xad"
+                   "1",
+                   "<\nU\n+\n4\nE\n2\nD\n>\n1", 8, 0, 1},
+        ScreenCase{"wide_character_one_column_wide_erased_whole",
+                   "\xe4\xb8\xad"
+                   "1\x1b[D\x7f",
+                   "1", 0, 0, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LineEditor, DrawnAgainAtANewWidthWithTheCursorInPlace) {
@@ -648,6 +659,35 @@ INSTANTIATE_TEST_SUITE_P(
                                  10}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Characters whose cells terminals disagree on, and blanks that end no
+// number, shown by their code points; the white space that ends a number is
+// a gap.
+INSTANTIATE_TEST_SUITE_P(
+    CertainCells, PromptLine,
+    ::testing::Values(PromptCase{"hangul_vowel_by_its_code_point",
+                                 "\xe1\x85\xa1"
+                                 "1f\r",
+                                 "<U+1161>1f",
+                                 {"\xe1\x85\xa1"
+                                  "1f\n"}},
+                      PromptCase{"hangul_vowel_erased_whole", "ab\xe1\x85\xa1\x7f", "ab", {}, "ab"},
+                      PromptCase{"no_break_spaces",
+                                 "\xc2\xa0\xc2\xa0"
+                                 "1f\r",
+                                 "<U+00A0><U+00A0>1f",
+                                 {"\xc2\xa0\xc2\xa0"
+                                  "1f\n"}},
+                      PromptCase{"form_feed_and_vertical_tab_typed_are_gaps",
+                                 "1\x0c"
+                                 "f\x0b"
+                                 "2",
+                                 "1 f 2",
+                                 {},
+                                 "1\x0c"
+                                 "f\x0b"
+                                 "2"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 const auto withoutEchoctl = [](LineEditingKeys& k) { k.echoControl = false; };
 
 // Control characters are shown as ^X, also where the terminal would show
@@ -714,7 +754,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "6",
                    {},
                    "6"},
-        PromptCase{"enter_quoted_is_text", "1\x16\r\r", "1^M", {"1\r\n"}},
+        PromptCase{"enter_quoted_is_text", "1\x16\rf\r", "1 f", {"1\rf\n"}},
         PromptCase{
             "quoted_character_of_several_bytes", "\x16\xc3\xa9x", "\xc3\xa9x", {}, "\xc3\xa9x"},
         PromptCase{"literal_next_quoted", "\x16\x16", "^V", {}, "\x16"}),
@@ -813,6 +853,32 @@ INSTANTIATE_TEST_SUITE_P(ConsoleWidths, PromptLine,
                                                       {},
                                                       true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The columns xterm and tmux give the hexagrams and the circled numbers on
+// black squares, whatever their East Asian width.
+int xtermColumnsOf(char32_t c) {
+  if ((c >= 0x4DC0 && c <= 0x4DFF) || (c >= 0x3248 && c <= 0x324F)) {
+    return 2;
+  }
+  return columnsOf(c);
+}
+
+TEST(LineEditor, EditsALineOfCharactersTerminalsMakeWide) {
+  for (const std::string_view wide : {"\xe4\xb7\x80", "\xe3\x89\x88"}) {
+    LineEditor editor(utf8Keys());
+    editor.setWidth(10);
+    TerminalScreen screen(10, true, &xtermColumnsOf);
+    for (const TypedKey& key : typedKeysOf(repeated(wide, 6) + "1f\x1b[Hx")) {
+      std::string echo;
+      editor.take(key, echo);
+      screen.feed(echo);
+    }
+    EXPECT_EQ(screen.text(), joined({"x", repeated(wide, 4), "\n", repeated(wide, 2), "1f"}))
+        << wide;
+    EXPECT_EQ(screen.row(), 0);
+    EXPECT_EQ(screen.column(), 1);
+  }
+}
 
 // With standard output elsewhere the screen is not cleared before a redraw:
 // the line is drawn again where it is, once.
