@@ -135,9 +135,7 @@ struct Display {
   int startColumn = 0;
 
   int modelWidth(int width) const { return movesCursor ? width : kUnboundedWidth; }
-  TerminalScreen::ColumnsOf columns() const {
-    return wineConsole ? &wineColumnsOf : &cuepick::columnsOf;
-  }
+  TerminalScreen::ColumnsOf columns() const { return wineConsole ? &wineColumnsOf : nullptr; }
 };
 
 // The terminal the editor writes to, from the row its line starts on.

@@ -4,6 +4,8 @@
 // the only write of that step, and it goes to that slot's offset with the
 // byte the token decodes to. Checked at the end: the image holds exactly
 // those writes, and the menu returned (the script ran out or Z was pressed).
+// Which offset a letter stands for and which byte a token gives are taken
+// from the tests' own tables, not from the program's.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -15,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "hex_entry.hpp"
+#include "hex_entry_table.hpp"
 #include "menu.hpp"
-#include "music_slots.hpp"
 #include "scripted_console.hpp"
+#include "slot_offsets.hpp"
 
 namespace {
 
@@ -33,10 +35,38 @@ void require(bool condition) {
   }
 }
 
+struct SlotOffset {
+  char letter;
+  std::uint32_t offset;
+};
+constexpr SlotOffset kSlotOffsets[] = {
+    {'A', cuepick::slot_offsets::kSlotA}, {'B', cuepick::slot_offsets::kSlotB},
+    {'C', cuepick::slot_offsets::kSlotC}, {'D', cuepick::slot_offsets::kSlotD},
+    {'E', cuepick::slot_offsets::kSlotE},
+};
+
+// The offset a menu key patches: its letter in either case.
+std::optional<std::uint32_t> slotOffsetOf(Key key) {
+  if (key.kind != Key::Kind::Byte) {
+    return std::nullopt;
+  }
+  for (const SlotOffset& slot : kSlotOffsets) {
+    if (key.byte == static_cast<unsigned char>(slot.letter) ||
+        key.byte == static_cast<unsigned char>(slot.letter - 'A' + 'a')) {
+      return slot.offset;
+    }
+  }
+  return std::nullopt;
+}
+
+std::uint8_t musicByteOf(TokenStart token) {
+  return cuepick::testing::hexEntryTable()[std::size_t{token.first} * 256 + token.second];
+}
+
 // Where the current patch step is, as seen through the console.
 struct StepState {
-  const cuepick::MusicSlot* slot = nullptr;  // the slot of the step under way
-  std::optional<TokenStart> token;           // the token it read, if any
+  std::optional<std::uint32_t> slot;  // the offset of the step under way
+  std::optional<TokenStart> token;    // the token it read, if any
   bool written = false;
   std::size_t keyReads = 0;
   std::size_t tokens = 0;  // patch steps that read a token
@@ -52,13 +82,13 @@ class CheckingConsole final : public cuepick::Console {
   Key readKey() override {
     ++state_.keyReads;
     const Key key = inner_.readKey();
-    state_.slot = cuepick::findMusicSlot(key);
+    state_.slot = slotOffsetOf(key);
     state_.token.reset();
     state_.written = false;
     return key;
   }
   std::optional<TokenStart> readToken() override {
-    require(state_.slot != nullptr && !state_.token);  // one token per step
+    require(state_.slot && !state_.token);  // one token per step
     state_.token = inner_.readToken();
     if (state_.token) {
       ++state_.tokens;
@@ -76,9 +106,9 @@ class CheckingRom final : public cuepick::RomImage {
   CheckingRom(MemoryRomImage& inner, StepState& state) : inner_(inner), state_(state) {}
 
   std::error_code writeByte(std::uint32_t offset, std::uint8_t value) override {
-    require(state_.slot != nullptr && state_.token && !state_.written);
-    require(offset == state_.slot->offset);
-    require(value == cuepick::decodeHexEntry(state_.token->first, state_.token->second));
+    require(state_.slot && state_.token && !state_.written);
+    require(offset == *state_.slot);
+    require(value == musicByteOf(*state_.token));
     state_.written = true;
     return inner_.writeByte(offset, value);
   }
@@ -156,7 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Each slot byte holds the last value written to it; the size changed
   // only to take a byte past the old end.
-  for (const cuepick::MusicSlot& slot : cuepick::kMusicSlots) {
+  for (const SlotOffset& slot : kSlotOffsets) {
     std::optional<std::uint8_t> last;
     for (const MemoryRomImage::Write& write : memory.writes) {
       if (write.offset == slot.offset && !memory.failWrites) {

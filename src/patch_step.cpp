@@ -6,24 +6,21 @@
 
 namespace cuepick {
 
-PatchOutcome patchSlot(Console& console, RomImage& rom, std::uint32_t offset) {
+void patchSlot(Console& console, RomImage& rom, std::uint32_t offset) {
   console.write("\nEnter the hex number of the music you want.\n");
   const std::optional<TokenStart> entry = console.readToken();
 
-  PatchOutcome outcome = PatchOutcome::NoEntry;
+  std::error_code failure;
   if (entry) {
-    const std::uint8_t music = decodeHexEntry(entry->first, entry->second);
-    const std::error_code failure = rom.writeByte(offset, music);
-    outcome = failure ? PatchOutcome::WriteFailed : PatchOutcome::Written;
+    failure = rom.writeByte(offset, decodeHexEntry(entry->first, entry->second));
   }
 
   console.clearScreen();
-  if (outcome == PatchOutcome::NoEntry) {
+  if (!entry) {
     console.write("No music number was entered; nothing was written.\n");
-  } else if (outcome == PatchOutcome::WriteFailed) {
+  } else if (failure) {
     console.write("The music byte could not be written.\n");
   }
-  return outcome;
 }
 
 }  // namespace cuepick

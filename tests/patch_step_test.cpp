@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "dialogue.hpp"
 #include "music_slots.hpp"
+#include "rom/rom_image.hpp"
 #include "scripted_console.hpp"
 #include "slot_offsets.hpp"
 
@@ -40,7 +45,7 @@ TEST(PatchSlot, WritesTheEnteredByteAtEachSlotsOffsetAndNothingElse) {
     std::vector<std::uint8_t> expected = rom.bytes;
     expected[c.offset] = 0x1F;
 
-    EXPECT_EQ(patchSlot(console, rom, slot->offset), PatchOutcome::Written);
+    patchSlot(console, rom, slot->offset);
     EXPECT_EQ(rom.bytes, expected) << c.letter;
     EXPECT_EQ(rom.writes.size(), 1U);
     // The prompt, then the cleared screen with no confirmation on it.
@@ -77,19 +82,36 @@ TEST(PatchSlot, SameSlotTwiceWritesBothEntriesInTheirOrder) {
   EXPECT_EQ(rom.writes, (std::vector<MemoryRomImage::Write>{{kSlotB, 0x11}, {kSlotB, 0x22}}));
 }
 
-// The image's size is the file's business: an offset past its end is
-// written all the same (the file grows; see the platform tests).
+// The image's size is the file's business: an offset past the end of a
+// real file is written all the same, and the file grows to hold it.
 TEST(PatchSlot, OffsetPastTheEndOfTheImageIsStillWritten) {
-  ScriptedConsole console({}, "55");
-  MemoryRomImage rom(1000);
-  EXPECT_EQ(patchSlot(console, rom, kSlotA), PatchOutcome::Written);
-  EXPECT_EQ(rom.writes, (std::vector<MemoryRomImage::Write>{{kSlotA, 0x55}}));
+  const std::filesystem::path path =
+      std::filesystem::path(::testing::TempDir()) / "cuepick-patch-short.smc";
+  const std::string original(1000, 'x');
+  std::ofstream(path, std::ios::binary) << original;
+  {
+    OpenedRomImage opened = openRomImage(path.string());
+    ASSERT_NE(opened.image, nullptr);
+    ScriptedConsole console({}, "55");
+    patchSlot(console, *opened.image, kSlotA);
+    EXPECT_EQ(console.transcript(), std::string(kPrompt) + "<clear>");
+  }
+  std::ifstream in(path, std::ios::binary);
+  const std::string grown{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  in.close();
+  std::filesystem::remove(path);
+
+  std::string expected = original;
+  expected.resize(std::size_t{kSlotA}, '\0');
+  expected += '\x55';
+  ASSERT_EQ(grown.size(), expected.size());
+  EXPECT_TRUE(grown == expected) << "the original bytes, zeros up to the offset, the byte there";
 }
 
 TEST(PatchSlot, EndOfInputWritesNothingAndSaysSo) {
   ScriptedConsole console({}, " \n\n");
   MemoryRomImage rom;
-  EXPECT_EQ(patchSlot(console, rom, kSlotD), PatchOutcome::NoEntry);
+  patchSlot(console, rom, kSlotD);
   EXPECT_TRUE(rom.writes.empty());
   EXPECT_EQ(console.screen(), std::string(dialogue::kNoEntry) + "\n");
 }
@@ -98,7 +120,7 @@ TEST(PatchSlot, FailedWriteIsReportedOnTheClearedScreen) {
   ScriptedConsole console({}, "1f\n");
   MemoryRomImage rom;
   rom.failWrites = true;
-  EXPECT_EQ(patchSlot(console, rom, kSlotE), PatchOutcome::WriteFailed);
+  patchSlot(console, rom, kSlotE);
   EXPECT_EQ(console.transcript(),
             std::string(kPrompt) + "<clear>The music byte could not be written.\n");
 }

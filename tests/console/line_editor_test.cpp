@@ -363,7 +363,10 @@ INSTANTIATE_TEST_SUITE_P(
         ScreenCase{"bytes_made_one_character_by_a_delete", "\xc3X\xa9\x1b[D\x1b[D\x1b[3~",
                    "\xc3\xa9", 0, 0},
         // At the right edge the cursor stays on the last column until the
-        // next character comes.
+        // next character comes. So it is in xterm and libvterm; tmux holds
+        // it one column past the edge, where a BS, a CSI D or a CSI K there
+        // acts otherwise. The editor starts each redrawing with a CR, which
+        // every terminal takes alike.
         ScreenCase{"erase_after_the_last_column", "abcde\x7f", "abcd", 0, 4, 5},
         ScreenCase{"erase_back_over_the_edge", "abcdef\x7f\x7f", "abcd", 0, 4, 5},
         ScreenCase{"kill_clears_every_row",
@@ -508,7 +511,7 @@ struct PromptCase {
 struct PromptedLine {
   explicit PromptedLine(const PromptCase& c)
       : keys(utf8Keys()),
-        columns(c.wineConsole ? &wineColumnsOf : &columnsOf),
+        columns(c.wineConsole ? &wineColumnsOf : nullptr),
         width(c.width),
         editor((c.settings(keys), keys)),
         screen(c.width, keys.utf8, columns) {

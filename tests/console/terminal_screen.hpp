@@ -1,48 +1,64 @@
 #pragma once
 
 // A terminal screen of a given width that grows downwards, fed with what the
-// line editor writes, for its tests and its fuzzer: UTF-8 characters of one,
-// two or no columns (combining marks join the character before them), the
-// pending wrap at the right edge, CR, LF (as a new line), BS, and the
-// cursor movement and erasing sequences CSI A B C D J K. As on a terminal,
-// control characters (C0, DEL, C1) and invisible characters (U+200B…) show
-// nothing. The columns of a character are those of the built-in table, or
-// of a console that counts otherwise.
+// line editor writes, for its tests and its fuzzer: a terminal emulator
+// (libvterm) whose rows are added before the cursor could reach the bottom,
+// so that nothing scrolls away. A line feed goes to the start of the next
+// row, as the terminal driver hands it on. A terminal that is not UTF-8 is one of
+// eight-bit Latin-1 characters. On a UTF-8 one invisible characters
+// (U+200B…) show in no cell. A console that counts the columns of some characters otherwise (as
+// Wine's does) is given stand-ins of its widths, shown again as the
+// characters they stand for; so is a wide character on a row of one
+// column.
 
 #include <algorithm>
 #include <cstddef>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/character_widths.hpp"
+#include "emulated_terminal.hpp"
 
 namespace cuepick {
 
 class TerminalScreen {
  public:
+  // The columns a console gives a character; none: the terminal's own.
   using ColumnsOf = int (*)(char32_t);
 
-  TerminalScreen(int width, bool utf8, ColumnsOf columns = &columnsOf)
-      : width_(width), utf8_(utf8), columnsOf_(columns) {
-    addRow();
+  TerminalScreen(int width, bool utf8, ColumnsOf columns = nullptr)
+      : terminal_(kFirstRows, width, true), utf8_(utf8), columnsOf_(columns) {
+    // A line feed starts a new line, as the terminal's output processing
+    // (ONLCR) makes it for a program's LF.
+    terminal_.feed("\x1b[20h");
   }
 
   void feed(std::string_view bytes) {
-    for (const char c : bytes) {
-      feedByte(static_cast<unsigned char>(c));
+    std::string fed;
+    if (!utf8_) {
+      // Each byte of 128 or more is the Latin-1 character of that code.
+      for (const char c : bytes) {
+        fed += testing::EmulatedTerminal::encodeUtf8(static_cast<unsigned char>(c));
+      }
+    } else if (columnsOf_ != nullptr || width() == 1) {
+      fed = withStandIns(bytes);
+    } else {
+      fed = bytes;
     }
+    makeRoomFor(fed);
+    terminal_.feed(fed);
   }
 
-  // The rows with trailing blanks trimmed.
+  // The rows down to the lowest the cursor has been on, trailing blanks
+  // trimmed.
   std::vector<std::string> rows() const {
     std::vector<std::string> out;
-    for (const auto& row : cells_) {
+    for (int row = 0; row <= terminal_.lowestCursorRow(); ++row) {
       std::string text;
-      for (const Cell& cell : row) {
-        if (!cell.continuation) {
-          text += cell.text;
-        }
+      for (int column = 0; column < width(); ++column) {
+        text += cellAt(row, column);
       }
       text.erase(text.find_last_not_of(' ') + 1);
       out.push_back(text);
@@ -64,202 +80,119 @@ class TerminalScreen {
   // What the cell shows: a character with the marks on it, "" for the
   // right half of a wide one, " " when blank.
   std::string cellAt(int row, int column) const {
-    if (row < 0 || row >= static_cast<int>(cells_.size()) || column < 0 || column >= width_) {
+    if (row < 0 || row >= terminal_.rowCount() || column < 0 || column >= width()) {
       return " ";
     }
-    return cells_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)].text;
-  }
-  int row() const { return row_; }
-  int column() const { return column_; }
-  bool wrapPending() const { return pending_; }
-  int width() const { return width_; }
-
-  // A new width, as xterm takes it: the rows are cut or widened, not
-  // wrapped again; the cursor stays on its row.
-  void resize(int width) {
-    width_ = width;
-    for (auto& row : cells_) {
-      row.resize(static_cast<std::size_t>(width));
-      if (row.back().continuation) {
-        row.back() = {};
-      }
+    const testing::EmulatedTerminal::Cell cell = terminal_.cellAt(row, column);
+    if (cell.continuation) {
+      return "";
     }
-    column_ = std::min(column_, width_ - 1);
-    pending_ = false;
+    std::string text;
+    for (const char32_t c : cell.characters) {
+      text += shown(c);
+    }
+    return text.empty() ? " " : text;
   }
+  int row() const { return terminal_.cursorRow(); }
+  int column() const { return terminal_.cursorColumn(); }
+  bool wrapPending() const { return terminal_.wrapPending(); }
+  int width() const { return terminal_.columnCount(); }
+
+  // A new width, as a terminal window takes it: the rows are cut or
+  // widened, not wrapped again; the cursor stays on its row.
+  void resize(int width) { terminal_.resize(terminal_.rowCount(), width); }
 
  private:
-  struct Cell {
-    std::string text = " ";
-    bool continuation = false;  // the right half of a wide character
-  };
+  static constexpr int kFirstRows = 8;
+  // Stand-ins: characters of the Private Use Areas that the terminal gives
+  // one column, and of the CJK plane that it gives two.
+  static constexpr char32_t kNarrowStandIns = 0xF0000;
+  static constexpr char32_t kWideStandIns = 0x30000;
 
-  void addRow() { cells_.emplace_back(static_cast<std::size_t>(width_)); }
-
-  Cell& at(int row, int column) {
-    return cells_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+  // Rows enough for whatever `bytes` can do: a new row for each line feed,
+  // and for each wrap, which comes no sooner than every half width.
+  void makeRoomFor(std::string_view bytes) {
+    const auto lineFeeds = static_cast<int>(
+        std::count_if(bytes.begin(), bytes.end(), [](char c) { return c >= '\n' && c <= '\f'; }));
+    const int wraps = static_cast<int>(bytes.size()) / std::max(1, width() / 2);
+    const int needed = row() + lineFeeds + wraps + 2;
+    if (needed > terminal_.rowCount()) {
+      terminal_.resize(std::max(needed, 2 * terminal_.rowCount()), width());
+    }
   }
 
-  void feedByte(unsigned char b) {
-    if (csi_) {
-      if (b >= 0x40 && b <= 0x7E) {
-        csi_ = false;
-        perform(static_cast<char>(b));
-      } else {
-        parameters_ += static_cast<char>(b);
+  std::string shown(char32_t c) const {
+    if (c >= kNarrowStandIns && c - kNarrowStandIns < standIns_.size()) {
+      return standIns_[c - kNarrowStandIns];
+    }
+    if (c >= kWideStandIns && c - kWideStandIns < standIns_.size()) {
+      return standIns_[c - kWideStandIns];
+    }
+    if (!utf8_) {
+      return std::string(1, static_cast<char>(c));
+    }
+    if (isInvisible(c)) {
+      return "";
+    }
+    return testing::EmulatedTerminal::encodeUtf8(c);
+  }
+
+  // `bytes` with each character the console counts otherwise than the
+  // terminal, or that is wider than the row, replaced by a stand-in of the
+  // columns it takes; one of no columns is left out.
+  std::string withStandIns(std::string_view bytes) {
+    std::string out;
+    std::string text = partial_ + std::string(bytes);
+    partial_.clear();
+    for (std::size_t at = 0; at < text.size();) {
+      const auto lead = static_cast<unsigned char>(text[at]);
+      const std::size_t expected = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 1;
+      if (lead >= 0xC2 && at + expected > text.size()) {
+        partial_ = text.substr(at);  // the rest comes with the next bytes
+        break;
       }
-      return;
-    }
-    if (escape_) {
-      escape_ = false;
-      csi_ = b == '[';
-      parameters_.clear();
-      return;
-    }
-    if (!character_.empty()) {
-      if ((b & 0xC0) == 0x80 && character_.size() < expected_) {
-        character_ += static_cast<char>(b);
-        if (character_.size() == expected_) {
-          finishCharacter();
-        }
-        return;
+      const auto [c, length] = testing::EmulatedTerminal::decodeUtf8(text.substr(at));
+      const std::string character = text.substr(at, length);
+      at += length;
+      if (lead < 0x80) {
+        out += character;
+        continue;
       }
-      character_.clear();
-      put("\xef\xbf\xbd", 1);  // broken off
-    }
-    if (b == 0x1B) {
-      escape_ = true;
-    } else if (b == '\r') {
-      column_ = 0;
-      pending_ = false;
-    } else if (b == '\n') {
-      column_ = 0;
-      lineFeed();
-    } else if (b == '\b') {
-      column_ = std::max(0, column_ - 1);
-      pending_ = false;
-    } else if (b < 0x20 || b == 0x7F || (!utf8_ && b >= 0x80 && b < 0xA0)) {
-      // a control character: no cell
-    } else if (b < 0x80 || !utf8_) {
-      put(std::string(1, static_cast<char>(b)), 1);
-    } else {
-      expected_ = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 1;
-      character_ = std::string(1, static_cast<char>(b));
-      if (expected_ == 1) {
-        character_.clear();
-        put("\xef\xbf\xbd", 1);
+      const int terminalColumns = terminalColumnsOf(character);
+      // libvterm cannot put a wide character on a row of one column (it
+      // crashes); there it takes the one column, as it would on a wider row.
+      const int columns =
+          std::min(columnsOf_ != nullptr ? columnsOf_(c) : terminalColumns, width());
+      if (columns == terminalColumns) {
+        out += character;
+      } else if (columns > 0) {
+        standIns_.push_back(character);
+        out +=
+            testing::EmulatedTerminal::encodeUtf8((columns == 1 ? kNarrowStandIns : kWideStandIns) +
+                                                  static_cast<char32_t>(standIns_.size() - 1));
       }
     }
+    return out;
   }
 
-  void finishCharacter() {
-    char32_t c = static_cast<unsigned char>(character_[0]) & (0x7F >> expected_);
-    for (std::size_t i = 1; i < character_.size(); ++i) {
-      c = (c << 6) | (static_cast<unsigned char>(character_[i]) & 0x3F);
+  // The columns the terminal gives a character: how far it moves the
+  // cursor after another one (none when it joins it).
+  int terminalColumnsOf(const std::string& character) {
+    const auto known = terminalColumns_.find(character);
+    if (known != terminalColumns_.end()) {
+      return known->second;
     }
-    const int columns = columnsOf_(c);
-    if ((c >= 0x80 && c < 0xA0) || isInvisible(c)) {
-      // a control or invisible character: no cell
-    } else if (columns == 0) {
-      join(character_);
-    } else {
-      put(character_, columns);
-    }
-    character_.clear();
+    testing::EmulatedTerminal probe(1, 8);
+    probe.feed("a" + character);
+    return terminalColumns_[character] = probe.cursorColumn() - 1;
   }
 
-  // A combining mark goes with the character before the cursor.
-  void join(const std::string& mark) {
-    int column = pending_ ? column_ : column_ - 1;
-    if (column >= 0 && at(row_, column).continuation) {
-      --column;
-    }
-    if (column >= 0) {
-      at(row_, column).text += mark;
-    }
-  }
-
-  void put(const std::string& text, int columns) {
-    if (pending_ || (column_ > 0 && column_ + columns > width_)) {
-      column_ = 0;
-      lineFeed();
-    }
-    for (int i = 0; i < columns && column_ + i < width_; ++i) {
-      clearWide(column_ + i);
-    }
-    at(row_, column_) = {text, false};
-    if (columns == 2 && column_ + 1 < width_) {
-      at(row_, column_ + 1) = {"", true};
-    }
-    pending_ = column_ + columns >= width_;
-    column_ = std::min(column_ + columns, width_ - 1);
-  }
-
-  // Overwriting half of a wide character blanks its other half.
-  void clearWide(int column) {
-    if (at(row_, column).continuation && column > 0) {
-      at(row_, column - 1) = {};
-    } else if (column + 1 < width_ && at(row_, column + 1).continuation) {
-      at(row_, column + 1) = {};
-    }
-    at(row_, column) = {};
-  }
-
-  void lineFeed() {
-    pending_ = false;
-    if (++row_ == static_cast<int>(cells_.size())) {
-      addRow();
-    }
-  }
-
-  int parameter() const { return parameters_.empty() ? 1 : std::max(1, std::stoi(parameters_)); }
-
-  void perform(char final) {
-    pending_ = false;
-    const int rowCount = static_cast<int>(cells_.size());
-    switch (final) {
-      case 'A':
-        row_ = std::max(0, row_ - parameter());
-        break;
-      case 'B':
-        row_ = std::min(rowCount - 1, row_ + parameter());
-        break;
-      case 'C':
-        column_ = std::min(width_ - 1, column_ + parameter());
-        break;
-      case 'D':
-        column_ = std::max(0, column_ - parameter());
-        break;
-      case 'J':
-        for (int r = row_ + 1; r < rowCount; ++r) {
-          cells_[static_cast<std::size_t>(r)].assign(static_cast<std::size_t>(width_), Cell{});
-        }
-        [[fallthrough]];
-      case 'K':
-        if (column_ > 0 && at(row_, column_).continuation) {
-          at(row_, column_ - 1) = {};
-        }
-        for (int c = column_; c < width_; ++c) {
-          at(row_, c) = {};
-        }
-        break;
-      default:
-        break;
-    }
-  }
-
-  int width_;
+  testing::EmulatedTerminal terminal_;
   bool utf8_;
   ColumnsOf columnsOf_;
-  std::vector<std::vector<Cell>> cells_;
-  int row_ = 0;
-  int column_ = 0;
-  bool pending_ = false;
-  bool escape_ = false;
-  bool csi_ = false;
-  std::string parameters_;
-  std::string character_;
-  std::size_t expected_ = 0;
+  std::string partial_;
+  std::vector<std::string> standIns_;
+  std::map<std::string, int> terminalColumns_;
 };
 
 }  // namespace cuepick

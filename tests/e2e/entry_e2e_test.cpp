@@ -1,5 +1,5 @@
 // The music entry through a real terminal and from a redirected standard
-// input, and the ROM image's size.
+// input, the end of input at the prompt, and the ROM image's size.
 
 #include <algorithm>
 #include <cstring>
@@ -10,6 +10,7 @@ namespace cuepick::e2e {
 namespace {
 
 class EntryE2e : public E2eTest {};
+class EndOfInputE2e : public E2eTest {};
 
 TEST_F(EntryE2e, TwoTokensOnOneLineFeedTwoSlotsWithoutANewLine) {
   ASSERT_TRUE(startAtTheMenu());
@@ -189,6 +190,26 @@ INSTANTIATE_TEST_SUITE_P(Marks, MarkedEntriesFileE2e,
                                                                                  "\0002\0b\0\r\0\n",
                                                                                  18)}),
                          byCaseName);
+
+TEST_F(EndOfInputE2e, EmptyStandardInputWritesNothing) {
+  ASSERT_TRUE(startAtTheMenu({.input = FromFile{"/dev/null"}}));
+  PtySession& session = cuepick();
+  ASSERT_TRUE(pressKey(session, "c"));
+  EXPECT_EQ(session.screen().text(), std::string(kNoEntry) + "\n" + kMenuOnScreen);
+  ASSERT_TRUE(quitWithZ(session, 'Z'));
+  EXPECT_TRUE(romHolds());
+}
+
+TEST_F(EndOfInputE2e, CtrlDAtThePromptWritesNothingAndALaterEntryStillWorks) {
+  ASSERT_TRUE(startAtTheMenu());
+  PtySession& session = cuepick();
+  ASSERT_TRUE(patch(session, 'c', "\x04"));
+  EXPECT_EQ(session.screen().text(), std::string(kNoEntry) + "\n" + kMenuOnScreen);
+  EXPECT_TRUE(romHolds());
+  ASSERT_TRUE(patch(session, 'c', "2b\r"));
+  ASSERT_TRUE(quitWithZ(session));
+  EXPECT_TRUE(romHolds({{kSlotC, 0x2B}}));
+}
 
 TEST(RomSizeE2e, FileShorterThanTheOffsetGrowsToOffsetPlusOne) {
   const ScratchFolder folder;

@@ -1,6 +1,7 @@
 // The terminal belongs to the foreground job: cuepick started in the
-// background, continued there, stopped by any stop signal, and started with
-// signals held off, under a job-control shell that takes commands.
+// background, continued there, stopped by any stop signal at the menu or the
+// prompt and brought back, and started with signals held off, under a
+// job-control shell.
 
 #include <sys/stat.h>
 
@@ -354,6 +355,190 @@ TEST_F(HeldOffSignalsE2e, CtrlCAtThePromptEndsTheProgram) {
   EXPECT_EQ(status->signal, SIGINT);
   EXPECT_TRUE(terminalUntouched(session));
   EXPECT_TRUE(romHolds());
+}
+
+TEST(BackgroundJobE2e, StopsBeforeItUsesTheTerminalAndSigtermThenSigcontEndsIt) {
+  const ScratchFolder folder;
+  const std::string rom = folder.create("rom.smc", romContents());
+  PtySession session({.arguments = {rom}, .launch = Launch::AsBackgroundJob});
+
+  ASSERT_TRUE(session.waitForText("job started ")) << session.screen().text();
+  // Stopped as a read from the background is, by SIGTTIN (128 + 21), before
+  // anything was drawn or changed.
+  ASSERT_TRUE(session.waitForText("job stopped 149")) << session.screen().text();
+  EXPECT_FALSE(session.screen().contains(kMenuLastLine));
+  EXPECT_TRUE(sameTerminalSettings(session.terminalSettings(), session.initialTerminalSettings()));
+
+  const std::size_t started = session.transcript().find("job started ");
+  const pid_t job = std::stoi(session.transcript().substr(started + 12));
+  // As `kill %1` does it. The shell, waiting for a line, leaves the ended
+  // job unreaped.
+  ASSERT_EQ(kill(job, SIGTERM), 0);
+  ASSERT_EQ(kill(job, SIGCONT), 0);
+  std::optional<ExitStatus> ended;
+  ASSERT_TRUE(session.waitUntil([&] { return (ended = endedProcessStatus(job)).has_value(); }))
+      << "state " << processState(job);
+  EXPECT_FALSE(ended->exited);
+  EXPECT_EQ(ended->signal, SIGTERM);
+  session.type("\r");
+  EXPECT_TRUE(sameTerminalSettings(session.terminalSettings(), session.initialTerminalSettings()));
+  EXPECT_TRUE(sameBytes(readFile(rom), romContents()));
+}
+
+// Empty where the build has no such library.
+constexpr std::string_view kLateWaitsLibrary = CUEPICK_LATE_WAITS_LIBRARY;
+
+// How soon the program reaches its waits on the terminal: at once, or so late
+// that a stop or continue comes between its last look for one and its wait.
+enum class Pace { OnTime, Late };
+
+struct StopCase {
+  const char* name;
+  bool atThePrompt;  // with "1" typed, or at the menu
+  Pace pace = Pace::OnTime;
+};
+
+// A case's pace given to its program, the late one by a preloaded library;
+// skipped where that cannot reach the program.
+template <typename Case>
+class PacedE2e : public ::testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override {
+    if (this->GetParam().pace == Pace::OnTime) {
+      return;
+    }
+    if (const auto reason = preloadUnavailable("the late waits library", kLateWaitsLibrary)) {
+      GTEST_SKIP() << *reason;
+    }
+    preload_.emplace_back(kLateWaitsLibrary);
+  }
+
+  const ScratchFolder folder_;
+  const std::string rom_ = folder_.create("rom.smc", romContents());
+  std::vector<std::string> preload_;
+};
+
+class StopFromOutsideE2e : public PacedE2e<StopCase> {};
+
+// SIGSTOP cannot be caught; the settings reset meanwhile stand for the shell.
+TEST_P(StopFromOutsideE2e, ContinuedTakesKeyModeBackAndDrawsTheScreenAgain) {
+  if (cuepickEmulator()) {
+    GTEST_SKIP() << "qemu-user may hold a SIGCONT sent from outside after a SIGSTOP and "
+                    "hand it to the program only once its wait ends, with the next key";
+  }
+  PtySession session({.arguments = {rom_}, .preloadLibraries = preload_});
+  const std::string prompt = "\n" + std::string(kPromptLine) + "\n";
+
+  ASSERT_TRUE(awaitsMenuKey(session));
+  if (GetParam().atThePrompt) {
+    const std::size_t from = session.transcript().size();
+    session.type("c");
+    ASSERT_TRUE(awaitsEntry(session, from));
+    session.type("1");
+    ASSERT_TRUE(session.waitUntil([&] { return session.screen().text() == prompt + "1"; }));
+  }
+  session.sendSignal(SIGSTOP);
+  ASSERT_TRUE(session.waitUntil([&] { return processState(session.pid()) == 'T'; }));
+  session.setTerminalSettings(session.initialTerminalSettings());
+  session.screen().feed("$ fg\r\n");
+  const std::size_t continued = session.transcript().size();
+  session.sendSignal(SIGCONT);
+
+  ASSERT_TRUE(session.waitForKeyMode());
+  if (GetParam().atThePrompt) {
+    ASSERT_TRUE(session.waitForOutput(kPromptLine, continued));
+    ASSERT_TRUE(session.waitUntil([&] { return session.screen().text() == prompt + "1"; }))
+        << session.screen().text();
+    session.type("f\r");
+    ASSERT_TRUE(awaitsMenuKey(session, continued));
+  } else {
+    ASSERT_TRUE(awaitsMenuKey(session, continued));
+    EXPECT_EQ(session.screen().text(), kMenuOnScreen);
+    ASSERT_TRUE(patch(session, 'c', "1f\r"));
+  }
+  ASSERT_TRUE(quitWithZ(session));
+  EXPECT_TRUE(sameBytes(readFile(rom_), withByte(romContents(), kSlotC, 0x1F)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, StopFromOutsideE2e,
+    ::testing::Values(StopCase{"at_the_menu", false}, StopCase{"at_the_prompt", true},
+                      StopCase{"at_the_menu_reached_late", false, Pace::Late},
+                      StopCase{"at_the_prompt_reached_late", true, Pace::Late}),
+    byCaseName);
+
+struct PaceCase {
+  const char* name;
+  Pace pace;
+  int stopSignal = SIGTSTP;
+};
+
+class StopAtTheMenuE2e : public PacedE2e<PaceCase> {};
+
+TEST_P(StopAtTheMenuE2e, StoppedWhileAKeyIsAwaitedHandsTheShellItsTerminalBack) {
+  PtySession session(
+      {.arguments = {rom_}, .launch = Launch::AsShellJob, .preloadLibraries = preload_});
+
+  ASSERT_TRUE(awaitsMenuKey(session));
+  session.signalForegroundJob(GetParam().stopSignal);
+  ASSERT_TRUE(session.waitForText("job stopped " + std::to_string(128 + GetParam().stopSignal)))
+      << session.screen().text();
+  EXPECT_TRUE(sameTerminalSettings(session.terminalSettings(), session.initialTerminalSettings()));
+
+  // Brought back with fg, it draws the menu again and waits for a key,
+  // without echo.
+  const std::size_t continued = session.transcript().size();
+  session.type("\r");
+  ASSERT_TRUE(awaitsMenuKey(session, continued));
+  EXPECT_EQ(session.screen().text(), kMenuOnScreen);
+  ASSERT_TRUE(session.type("z"));
+  ASSERT_TRUE(session.waitForText(kQuitText));
+  ASSERT_TRUE(session.waitForKeyMode());
+  ASSERT_TRUE(session.type("x"));
+  EXPECT_TRUE(session.waitForText("job ended 0"));
+  EXPECT_TRUE(sameBytes(readFile(rom_), romContents()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paces, StopAtTheMenuE2e,
+                         ::testing::Values(PaceCase{"on_time", Pace::OnTime},
+                                           PaceCase{"reached_late", Pace::Late}),
+                         byCaseName);
+
+// The stops job control sends a program that reads or changes its terminal
+// from the background, sent with kill at the menu.
+INSTANTIATE_TEST_SUITE_P(TerminalStops, StopAtTheMenuE2e,
+                         ::testing::Values(PaceCase{"sigttin", Pace::OnTime, SIGTTIN},
+                                           PaceCase{"sigttou", Pace::OnTime, SIGTTOU}),
+                         byCaseName);
+
+TEST(StopE2e, CtrlZAtThePromptThenFgShowsThePromptWithTheEntryAgain) {
+  const ScratchFolder folder;
+  const std::string rom = folder.create("rom.smc", romContents());
+  PtySession session({.arguments = {rom}, .launch = Launch::AsShellJob});
+  const std::string prompt = "\n" + std::string(kPromptLine) + "\n";
+
+  ASSERT_TRUE(awaitsMenuKey(session));
+  const std::size_t from = session.transcript().size();
+  session.type("c");
+  ASSERT_TRUE(awaitsEntry(session, from));
+  session.type("1\x1a");
+  ASSERT_TRUE(session.waitForText("job stopped 148")) << session.screen().text();
+  EXPECT_TRUE(sameTerminalSettings(session.terminalSettings(), session.initialTerminalSettings()));
+
+  const std::size_t continued = session.transcript().size();
+  session.type("\r");  // the shell's line: it brings the job back with fg
+  ASSERT_TRUE(session.waitForKeyMode());
+  ASSERT_TRUE(session.waitForOutput(kPromptLine, continued));
+  ASSERT_TRUE(session.waitUntil([&] { return session.screen().text() == prompt + "1"; }))
+      << session.screen().text();
+  session.type("f\r");
+  ASSERT_TRUE(awaitsMenuKey(session, continued));
+  session.type("z");
+  ASSERT_TRUE(session.waitForText(kQuitText));
+  ASSERT_TRUE(session.waitForKeyMode());
+  session.type("x");
+  EXPECT_TRUE(session.waitForText("job ended 0"));
+  EXPECT_TRUE(sameBytes(readFile(rom), withByte(romContents(), kSlotC, 0x1F)));
 }
 
 }  // namespace

@@ -107,7 +107,10 @@ INSTANTIATE_TEST_SUITE_P(
                        "0",
                        "0", 0x00, 80, kUtf8},
         // At the right edge the cursor stays on the last column until the
-        // next character: the erase takes the character typed last.
+        // next character: the erase takes the character typed last. The
+        // screen is libvterm's, which holds the cursor there as xterm does;
+        // tmux holds it one column past, and the erase, going back to the
+        // row's start with a CR first, shows the same there.
         PromptLineCase{"erase_after_the_last_column", "0123456789abcdef0123\x7f",
                        "0123456789abcdef012", 0x01, 20},
         PromptLineCase{"kill_of_an_entry_on_two_rows",

@@ -1,8 +1,9 @@
-// The patched byte reaches the storage before the menu comes back: the
-// program's writes, syncs and terminal output as a preloaded library records
-// them.
+// The patched byte reaches the storage before the menu comes back: it is in
+// the file while the menu waits, and the program's writes, syncs and terminal
+// output come in that order, as a preloaded library records them.
 
 #include <cerrno>
+#include <csignal>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -92,6 +93,19 @@ TEST_F(StorageE2e, EachPatchIsSyncedAfterItsWriteAndBeforeTheMenuIsDrawn) {
     EXPECT_EQ(calls[i + 2].call, "terminal") << describe(calls);
   }
   EXPECT_EQ(writes, 2U) << describe(calls);
+}
+
+class WriteThroughE2e : public E2eTest {};
+
+TEST_F(WriteThroughE2e, ByteIsInTheFileWhileTheMenuWaits) {
+  ASSERT_TRUE(startAtTheMenu());
+  PtySession& session = cuepick();
+  ASSERT_TRUE(patch(session, 'c', "1f\r"));
+  session.sendSignal(SIGKILL);
+  const std::optional<ExitStatus> status = session.waitForExit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->signal, SIGKILL);
+  EXPECT_TRUE(romHolds({{kSlotC, 0x1F}}));
 }
 
 }  // namespace

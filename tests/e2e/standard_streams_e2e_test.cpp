@@ -1,47 +1,14 @@
-// What keeps the user's ROM image and terminal safe: write-through, end of
-// input, no terminal, closed descriptors, signals and a redirected standard
-// output.
+// Started without the usual standard streams: with no controlling terminal,
+// with the standard descriptors closed, or with standard output redirected
+// to a file. The ROM image never receives the program's text.
 
-#include <csignal>
+#include <optional>
+#include <string>
 
 #include "e2e_support.hpp"
 
 namespace cuepick::e2e {
 namespace {
-
-class WriteThroughE2e : public E2eTest {};
-class EndOfInputE2e : public E2eTest {};
-
-TEST_F(WriteThroughE2e, ByteIsInTheFileWhileTheMenuWaits) {
-  ASSERT_TRUE(startAtTheMenu());
-  PtySession& session = cuepick();
-  ASSERT_TRUE(patch(session, 'c', "1f\r"));
-  session.sendSignal(SIGKILL);
-  const std::optional<ExitStatus> status = session.waitForExit();
-  ASSERT_TRUE(status);
-  EXPECT_EQ(status->signal, SIGKILL);
-  EXPECT_TRUE(romHolds({{kSlotC, 0x1F}}));
-}
-
-TEST_F(EndOfInputE2e, EmptyStandardInputWritesNothing) {
-  ASSERT_TRUE(startAtTheMenu({.input = FromFile{"/dev/null"}}));
-  PtySession& session = cuepick();
-  ASSERT_TRUE(pressKey(session, "c"));
-  EXPECT_EQ(session.screen().text(), std::string(kNoEntry) + "\n" + kMenuOnScreen);
-  ASSERT_TRUE(quitWithZ(session, 'Z'));
-  EXPECT_TRUE(romHolds());
-}
-
-TEST_F(EndOfInputE2e, CtrlDAtThePromptWritesNothingAndALaterEntryStillWorks) {
-  ASSERT_TRUE(startAtTheMenu());
-  PtySession& session = cuepick();
-  ASSERT_TRUE(patch(session, 'c', "\x04"));
-  EXPECT_EQ(session.screen().text(), std::string(kNoEntry) + "\n" + kMenuOnScreen);
-  EXPECT_TRUE(romHolds());
-  ASSERT_TRUE(patch(session, 'c', "2b\r"));
-  ASSERT_TRUE(quitWithZ(session));
-  EXPECT_TRUE(romHolds({{kSlotC, 0x2B}}));
-}
 
 struct NoTerminalCase {
   const char* name;
@@ -123,83 +90,6 @@ INSTANTIATE_TEST_SUITE_P(Start, ClosedDescriptorsE2e,
                          ::testing::Values(ClosedDescriptorsCase{"dev_null_fills_them", false},
                                            ClosedDescriptorsCase{"dev_null_unreadable", true}),
                          byCaseName);
-
-struct SignalCase {
-  const char* name;
-  int number;
-
-  friend std::ostream& operator<<(std::ostream& out, const SignalCase& c) { return out << c.name; }
-};
-
-class SignalE2e : public ::testing::TestWithParam<SignalCase> {};
-
-// Every signal that ends a process by default and can be caught.
-TEST_P(SignalE2e, WhileAKeyIsAwaitedLeavesTheTerminalAsItWasAndEndsBySignal) {
-  const int signalNumber = GetParam().number;
-#ifdef SIGRTMIN
-  if (signalNumber >= SIGRTMIN && signalNumber < SIGRTMAX && cuepickEmulator()) {
-    GTEST_SKIP() << "qemu-user keeps the first real-time signals of the host for itself: "
-                    "they never reach the emulated program's handler";
-  }
-#endif
-  const ScratchFolder folder;
-  const std::string rom = folder.create("rom.smc", romContents());
-  PtySession session({.arguments = {rom}});
-
-  ASSERT_TRUE(awaitsMenuKey(session));
-  session.sendSignal(signalNumber);
-  const std::optional<ExitStatus> status = session.waitForExit();
-  ASSERT_TRUE(status);
-  EXPECT_FALSE(status->exited);
-  EXPECT_EQ(status->signal, signalNumber);
-  EXPECT_TRUE(sameTerminalSettings(session.terminalSettings(), session.initialTerminalSettings()));
-  EXPECT_TRUE(sameBytes(readFile(rom), romContents()));
-}
-
-std::vector<SignalCase> endingSignals() {
-  std::vector<SignalCase> signals{
-      {"SIGHUP", SIGHUP},       {"SIGINT", SIGINT},
-      {"SIGQUIT", SIGQUIT},     {"SIGILL", SIGILL},
-      {"SIGTRAP", SIGTRAP},     {"SIGABRT", SIGABRT},
-      {"SIGBUS", SIGBUS},       {"SIGFPE", SIGFPE},
-      {"SIGUSR1", SIGUSR1},     {"SIGSEGV", SIGSEGV},
-      {"SIGUSR2", SIGUSR2},     {"SIGPIPE", SIGPIPE},
-      {"SIGALRM", SIGALRM},     {"SIGTERM", SIGTERM},
-      {"SIGXCPU", SIGXCPU},     {"SIGVTALRM", SIGVTALRM},
-      {"SIGPROF", SIGPROF},     {"SIGSYS", SIGSYS},
-#ifdef SIGSTKFLT
-      {"SIGSTKFLT", SIGSTKFLT},
-#endif
-#ifdef SIGPOLL
-      {"SIGIO", SIGPOLL},
-#endif
-#ifdef SIGPWR
-      {"SIGPWR", SIGPWR},
-#endif
-#ifdef SIGRTMIN
-      {"SIGRTMIN", SIGRTMIN},   {"SIGRTMIN_plus_1", SIGRTMIN + 1},
-      {"SIGRTMAX", SIGRTMAX},
-#endif
-  };
-  return signals;
-}
-
-INSTANTIATE_TEST_SUITE_P(Signals, SignalE2e, ::testing::ValuesIn(endingSignals()), byCaseName);
-
-// Signals the caller had ignored when starting the program stay ignored.
-TEST(SignalE2e, IgnoredByTheCallerStayIgnored) {
-  const std::vector<int> ignored{SIGUSR1, SIGALRM, SIGPIPE, SIGTERM, SIGVTALRM};
-  const ScratchFolder folder;
-  const std::string rom = folder.create("rom.smc", romContents());
-  PtySession session({.arguments = {rom}, .ignoredSignals = ignored});
-
-  ASSERT_TRUE(awaitsMenuKey(session));
-  for (const int signalNumber : ignored) {
-    session.sendSignal(signalNumber);
-  }
-  ASSERT_TRUE(pressKey(session, "?"));
-  EXPECT_TRUE(quitWithZ(session));
-}
 
 TEST(RedirectedOutputE2e, TranscriptIsPlainText) {
   const ScratchFolder folder;
