@@ -16,14 +16,24 @@ set(CUEPICK_ZIG "${zig_default}"
     CACHE FILEPATH "zig 0.11.0, as cmake/zig/install leaves it")
 # Try-compile projects read this file again and need the same zig.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES CUEPICK_ZIG)
+# Stops the configuration with its arguments as the one error. CMake reads this
+# file before it has looked for Ninja, and a stop here without a build
+# program and a compiler named would add errors about those two.
+macro(zig_unusable)
+  find_program(CMAKE_MAKE_PROGRAM NAMES ninja ninja-build)
+  set(CMAKE_C_COMPILER zig-is-unusable)
+  set(CMAKE_CXX_COMPILER zig-is-unusable)
+  message(FATAL_ERROR ${ARGV})
+endmacro()
 if(NOT EXISTS "${CUEPICK_ZIG}")
-  message(FATAL_ERROR "zig is not installed at ${CUEPICK_ZIG}: run cmake/zig/install first, "
-                      "or set CUEPICK_ZIG to a zig 0.11.0")
+  zig_unusable("zig is not installed at ${CUEPICK_ZIG}: run cmake/zig/install first "
+               "(it needs npm and an x86-64 Linux host), or set CUEPICK_ZIG to a zig 0.11.0")
 endif()
 execute_process(COMMAND "${CUEPICK_ZIG}" version OUTPUT_VARIABLE zig_version
                 OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE zig_failed)
 if(zig_failed OR NOT zig_version STREQUAL "0.11.0")
-  message(FATAL_ERROR "${CUEPICK_ZIG} is not zig 0.11.0 (it says \"${zig_version}\")")
+  zig_unusable("${CUEPICK_ZIG} is not zig 0.11.0 (it says \"${zig_version}\"): "
+               "run cmake/zig/install, or set CUEPICK_ZIG to a zig 0.11.0")
 endif()
 
 set(zig_run ${CMAKE_CURRENT_LIST_DIR}/zig/run-zig.sh "${CUEPICK_ZIG}")
