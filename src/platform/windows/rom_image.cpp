@@ -35,8 +35,8 @@ class WindowsRomImage final : public RomImage {
   WindowsRomImage(Handle file, std::wstring folder)
       : file_(std::move(file)), id_(fileIdOf(file_.get())), folder_(std::move(folder)) {}
   std::error_code writeByte(std::uint32_t offset, std::uint8_t value) override;
-  // Whether write access to the open file can be taken now: no error when it can.
-  std::error_code checkWriteAccess() const;
+  // Whether write access to the open file can be taken now.
+  bool canTakeWriteAccess() const;
 
  private:
   Handle writableHandle() const;
@@ -105,16 +105,15 @@ Handle WindowsRomImage::writableHandle() const {
   return byId;
 }
 
-std::error_code WindowsRomImage::checkWriteAccess() const {
+bool WindowsRomImage::canTakeWriteAccess() const {
   // Windows gives no write access to a read-only file; Wine, run as root,
   // gives it to the reopened file, so the attribute is read as well.
   FILE_BASIC_INFO basic{};
   if (GetFileInformationByHandleEx(file_.get(), FileBasicInfo, &basic, sizeof basic) != FALSE &&
       (basic.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
-    return {ERROR_ACCESS_DENIED, std::system_category()};
+    return false;
   }
-  const Handle writable = writableHandle();
-  return writable.valid() ? std::error_code() : lastError();
+  return writableHandle().valid();
 }
 
 std::error_code WindowsRomImage::writeByte(std::uint32_t offset, std::uint8_t value) {
@@ -149,13 +148,10 @@ std::error_code WindowsRomImage::writeByte(std::uint32_t offset, std::uint8_t va
   return {};
 }
 
-OpenedRomImage openRomImage(const std::string& path) {
+std::unique_ptr<RomImage> openRomImage(const std::string& path) {
   const std::optional<std::wstring> widePath = wideFromUtf8(path);
-  if (!widePath) {
-    return {nullptr, {ERROR_NO_UNICODE_TRANSLATION, std::system_category()}};
-  }
-  if (widePath->empty()) {
-    return {nullptr, {ERROR_PATH_NOT_FOUND, std::system_category()}};
+  if (!widePath || widePath->empty()) {
+    return nullptr;
   }
   // OPEN_EXISTING: never created or truncated. The handle kept has read
   // access alone, so that a program that shares the file for reading only
@@ -163,17 +159,17 @@ OpenedRomImage openRomImage(const std::string& path) {
   Handle file(CreateFileW(widePath->c_str(), GENERIC_READ, kRomSharing, nullptr, OPEN_EXISTING,
                           FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) {
-    return {nullptr, lastError()};
+    return nullptr;
   }
   auto image = std::make_unique<WindowsRomImage>(std::move(file), folderOf(*widePath));
   // Write access is taken at start-up only to learn that it can be, from the
   // open file as each patch takes it, not from the name, which may be
   // another file's by now: a read-only file, or one another program holds
   // without sharing it for writing, fails here.
-  if (const std::error_code error = image->checkWriteAccess()) {
-    return {nullptr, error};
+  if (!image->canTakeWriteAccess()) {
+    return nullptr;
   }
-  return {std::move(image), {}};
+  return image;
 }
 
 }  // namespace cuepick

@@ -94,7 +94,7 @@ TEST(WindowsRomImage, ChangesExactlyTheByteAtTheOffset) {
   const std::string before = pattern(4096);
   const std::wstring path = folder.file(L"r\u00f6m \u30d5\u30a1\u30a4\u30eb.smc", before);
 
-  const std::unique_ptr<RomImage> rom = openRomImage(utf8(path)).image;
+  const std::unique_ptr<RomImage> rom = openRomImage(utf8(path));
   ASSERT_NE(rom, nullptr);
   EXPECT_EQ(contentOf(path), before) << "opening changed the file";
   for (const std::uint8_t value : {std::uint8_t{0x1F}, std::uint8_t{0x00}, std::uint8_t{0xFF}}) {
@@ -114,7 +114,7 @@ TEST(WindowsRomImage, ChangesExactlyTheByteAtTheOffset) {
 TEST(WindowsRomImage, GrowsAShortFileToOnePastTheOffset) {
   TemporaryFolder folder;
   const std::wstring path = folder.file(L"short.smc", "abc");
-  const std::unique_ptr<RomImage> rom = openRomImage(utf8(path)).image;
+  const std::unique_ptr<RomImage> rom = openRomImage(utf8(path));
   ASSERT_NE(rom, nullptr);
   ASSERT_EQ(rom->writeByte(318923, 0x42), std::error_code());
   const std::string after = contentOf(path);
@@ -127,7 +127,7 @@ TEST(WindowsRomImage, GrowsAShortFileToOnePastTheOffset) {
 // NUL takes the byte and, being no file on a disk, has nothing to flush.
 // Under Wine it is refused at once, as any file without write access is.
 TEST(WindowsRomImage, DeviceWithNothingToFlushTakesTheByte) {
-  const std::unique_ptr<RomImage> rom = openRomImage("NUL").image;
+  const std::unique_ptr<RomImage> rom = openRomImage("NUL");
   if (reopensByName()) {
     EXPECT_EQ(rom, nullptr);
     return;
@@ -143,19 +143,16 @@ TEST(WindowsRomImage, OpensOnlyExistingWritableFiles) {
   struct Case {
     const char* what;
     std::string path;
-    DWORD error;
   };
   const Case cases[] = {
-      {"a missing file", utf8(folder.path() + L"\\missing.smc"), ERROR_FILE_NOT_FOUND},
-      {"a directory", utf8(folder.path()), ERROR_ACCESS_DENIED},
-      {"a read-only file", utf8(readOnly), ERROR_ACCESS_DENIED},
-      {"no name", "", ERROR_PATH_NOT_FOUND},
-      {"no valid UTF-8", "r\xffm.smc", ERROR_NO_UNICODE_TRANSLATION},
+      {"a missing file", utf8(folder.path() + L"\\missing.smc")},
+      {"a directory", utf8(folder.path())},
+      {"a read-only file", utf8(readOnly)},
+      {"no name", ""},
+      {"no valid UTF-8", "r\xffm.smc"},
   };
   for (const Case& c : cases) {
-    const OpenedRomImage refused = openRomImage(c.path);
-    EXPECT_EQ(refused.image, nullptr) << c.what;
-    EXPECT_EQ(refused.error.value(), static_cast<int>(c.error)) << c.what;
+    EXPECT_EQ(openRomImage(c.path), nullptr) << c.what;
   }
 
   // A file another program holds open without sharing it.
@@ -163,15 +160,13 @@ TEST(WindowsRomImage, OpensOnlyExistingWritableFiles) {
   const Handle held(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
   ASSERT_TRUE(held.valid());
-  const OpenedRomImage refused = openRomImage(utf8(path));
-  EXPECT_EQ(refused.image, nullptr);
-  EXPECT_EQ(refused.error.value(), ERROR_SHARING_VIOLATION);
+  EXPECT_EQ(openRomImage(utf8(path)), nullptr);
 }
 
 TEST(WindowsRomImage, LeavesOtherProgramsReadingAndWriting) {
   TemporaryFolder folder;
   const std::wstring path = folder.file(L"shared.smc", "abcd");
-  const std::unique_ptr<RomImage> rom = openRomImage(utf8(path)).image;
+  const std::unique_ptr<RomImage> rom = openRomImage(utf8(path));
   ASSERT_NE(rom, nullptr);
 
   const Handle other(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
@@ -188,7 +183,7 @@ TEST(WindowsRomImage, LeavesOtherProgramsReadingAndWriting) {
 TEST(WindowsRomImage, HoldsNoWriteAccessBetweenPatches) {
   TemporaryFolder folder;
   const std::wstring path = folder.file(L"rom.smc", "abcd");
-  const std::unique_ptr<RomImage> rom = openRomImage(utf8(path)).image;
+  const std::unique_ptr<RomImage> rom = openRomImage(utf8(path));
   ASSERT_NE(rom, nullptr);
   {
     const Handle reader(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
@@ -212,7 +207,7 @@ class RenamedOpenRomImage : public ::testing::Test {
   TemporaryFolder folder_;
   const std::wstring path_ = folder_.file(L"rom.smc", "abcd");
   const std::wstring renamed_ = folder_.adopt(folder_.path() + L"\\renamed.smc");
-  const std::unique_ptr<RomImage> rom_ = openRomImage(utf8(path_)).image;
+  const std::unique_ptr<RomImage> rom_ = openRomImage(utf8(path_));
 };
 
 TEST_F(RenamedOpenRomImage, LetsOtherProgramsRenameAndDeleteTheOpenFile) {
