@@ -727,6 +727,28 @@ Press any key to exit."
     done
     ;;
 
+  device_names_refused)
+    # Console and device names are no ROM image: each is refused with the
+    # open-failure text, also where Wine opens the console for the name
+    # (CON.smc is CON whatever its extension). A program that takes write
+    # access to a console handle there hangs Wine's server and every program
+    # of the prefix, so each run has a time limit, and a run that reaches it
+    # ends the prefix's server rather than leaving the other checks waiting.
+    for name in 'CON.smc' 'CONIN$' '\\.\CONIN$' 'C:\CON' 'con' 'CONOUT$' 'NUL' 'COM1'; do
+      rm -f message.txt
+      printf 'cuepick.exe %s > message.txt\r\n' "$name" >open.bat
+      start "timeout $((step_seconds - 10)) wine cmd /c open.bat"
+      status=$(exit_status)
+      if [[ $status == 124 ]]; then
+        wineserver -k || true
+        fail "cuepick.exe $name did not end"
+      fi
+      [[ $status == 1 ]] || fail "exit status $status for $name, expected 1"
+      [[ "$(cat message.txt && echo .)" == "The filename you specified wasn't found.." ]] ||
+        fail "message for $name: '$(cat message.txt)'"
+    done
+    ;;
+
   without_console)
     # No terminal at all: no key can come, so the program must end rather
     # than show the menu again and again.

@@ -42,7 +42,8 @@ class WindowsRomImage final : public RomImage {
   Handle writableHandle() const;
 
   Handle file_;
-  // The open file's id, the same for the whole run; nothing for a device.
+  // The open file's id, the same for the whole run; nothing where the file
+  // system keeps none.
   std::optional<FILE_ID_INFO> id_;
   // The full path of the folder the image was opened in.
   std::wstring folder_;
@@ -81,7 +82,7 @@ Handle WindowsRomImage::writableHandle() const {
   Handle reopened(ReOpenFile(file_.get(), GENERIC_WRITE, kRomSharing, 0));
   const DWORD reopenError = GetLastError();
   if (!id_) {
-    // No file id (a device): what ReOpenFile did is all there is.
+    // No file id: what ReOpenFile did is all there is.
     SetLastError(reopenError);
     return reopened;
   }
@@ -137,13 +138,9 @@ std::error_code WindowsRomImage::writeByte(std::uint32_t offset, std::uint8_t va
     return std::make_error_code(std::errc::io_error);
   }
   // On the storage before the menu comes back, so that switching off right
-  // after a patch cannot lose it. A device given as the image (NUL, say)
-  // holds nothing to flush and may refuse; only a file on a disk counts.
+  // after a patch cannot lose it.
   if (FlushFileBuffers(writable.get()) == FALSE) {
-    const std::error_code flushError = lastError();
-    if (GetFileType(writable.get()) == FILE_TYPE_DISK) {
-      return flushError;
-    }
+    return lastError();
   }
   return {};
 }
@@ -159,6 +156,13 @@ std::unique_ptr<RomImage> openRomImage(const std::string& path) {
   Handle file(CreateFileW(widePath->c_str(), GENERIC_READ, kRomSharing, nullptr, OPEN_EXISTING,
                           FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) {
+    return nullptr;
+  }
+  // Only a file on a disk holds a ROM image. The type is asked before any
+  // other call on the handle: a console name (CON.smc, CONIN$, C:\CON) opens
+  // the console, and Wine's server hangs for good, with every program of
+  // its prefix, when write access to a console handle is asked of it.
+  if (GetFileType(file.get()) != FILE_TYPE_DISK) {
     return nullptr;
   }
   auto image = std::make_unique<WindowsRomImage>(std::move(file), folderOf(*widePath));

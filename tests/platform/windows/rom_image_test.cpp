@@ -82,13 +82,6 @@ std::string pattern(std::size_t size) {
   return bytes;
 }
 
-// Wine takes write access by reopening the file under the name it was
-// opened with, not from the open file; a file is then found by its id, but a
-// device has none, and write access to it cannot be taken there.
-bool reopensByName() {
-  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-}
-
 TEST(WindowsRomImage, ChangesExactlyTheByteAtTheOffset) {
   TemporaryFolder folder;
   const std::string before = pattern(4096);
@@ -124,18 +117,6 @@ TEST(WindowsRomImage, GrowsAShortFileToOnePastTheOffset) {
   EXPECT_EQ(after[318923], '\x42');
 }
 
-// NUL takes the byte and, being no file on a disk, has nothing to flush.
-// Under Wine it is refused at once, as any file without write access is.
-TEST(WindowsRomImage, DeviceWithNothingToFlushTakesTheByte) {
-  const std::unique_ptr<RomImage> rom = openRomImage("NUL");
-  if (reopensByName()) {
-    EXPECT_EQ(rom, nullptr);
-    return;
-  }
-  ASSERT_NE(rom, nullptr);
-  EXPECT_EQ(rom->writeByte(62713, 0x1F), std::error_code());
-}
-
 TEST(WindowsRomImage, OpensOnlyExistingWritableFiles) {
   TemporaryFolder folder;
   const std::wstring readOnly = folder.file(L"read-only.smc", "x");
@@ -150,6 +131,18 @@ TEST(WindowsRomImage, OpensOnlyExistingWritableFiles) {
       {"a read-only file", utf8(readOnly)},
       {"no name", ""},
       {"no valid UTF-8", "r\xffm.smc"},
+      // Device names, also with an extension or a folder before them. The
+      // console's names open the console where there is one (the Wine
+      // suite runs them there).
+      {"the null device", "NUL"},
+      {"the null device with an extension", "nul.smc"},
+      {"a serial port", "COM1"},
+      {"the auxiliary device", "AUX"},
+      {"the console", "CON.smc"},
+      {"the console in a folder", "C:\\CON"},
+      {"the console input", "CONIN$"},
+      {"the console input by its device path", "\\\\.\\CONIN$"},
+      {"the console output", "CONOUT$"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(openRomImage(c.path), nullptr) << c.what;
