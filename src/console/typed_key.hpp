@@ -3,11 +3,14 @@
 #include <string>
 #include <utility>
 
+#include "console.hpp"
+
 namespace cuepick {
 
-// One key typed at the prompt, as the line editor takes it: a character for
-// the entry or one of the editing keys. A terminal's key decoder and the
-// Windows console's key records both come down to this.
+// One key press, as both decoders tell it: a terminal's bytes
+// (KeyDecoder) and the Windows console's key records (KeyRecordDecoder).
+// The line editor takes it as a character for the entry or one of the
+// editing keys; the menu takes its byte (menuKeyOf).
 struct TypedKey {
   enum class Kind {
     Text,     // `text` holds one byte, or one whole UTF-8 character
@@ -26,5 +29,21 @@ struct TypedKey {
   static TypedKey of(Kind kind) { return {kind, {}}; }
   friend bool operator==(const TypedKey&, const TypedKey&) = default;
 };
+
+// The key at the menu: a key that typed one byte is that byte; any other
+// key is Other, so that no part of a longer key is taken for a menu letter.
+// (A UTF-8 character cut short to its lead byte is that byte, which no
+// letter is.)
+inline Key menuKeyOf(const TypedKey& key) {
+  switch (key.kind) {
+    case TypedKey::Kind::Text:
+      return key.text.size() == 1 ? Key::ofByte(static_cast<unsigned char>(key.text.front()))
+                                  : Key::other();
+    case TypedKey::Kind::Failed:
+      return Key::failed();
+    default:
+      return Key::other();
+  }
+}
 
 }  // namespace cuepick
