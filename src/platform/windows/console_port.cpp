@@ -245,9 +245,9 @@ int WindowsConsolePort::cursorColumn() {
   return std::max(::cuepick::cursorColumn(consoleOutput_.get()), 0);
 }
 
-std::optional<ConsoleKey> WindowsConsolePort::nextKey() {
+std::optional<TypedKey> WindowsConsolePort::nextKey() {
   for (;;) {
-    if (const std::optional<ConsoleKey> key = keys_.next()) {
+    if (std::optional<TypedKey> key = keys_.next()) {
       return key;
     }
     INPUT_RECORD record{};
@@ -265,13 +265,13 @@ std::optional<ConsoleKey> WindowsConsolePort::nextKey() {
 
 // No signal cuts a wait short here.
 Key WindowsConsolePort::readKey(const WaitInterrupted& /*interrupted*/) {
-  const std::optional<ConsoleKey> key = nextKey();
+  const std::optional<TypedKey> key = nextKey();
   return key ? menuKeyOf(*key) : Key::failed();
 }
 
 TypedKey WindowsConsolePort::readTypedKey(const WaitInterrupted& /*interrupted*/) {
-  const std::optional<ConsoleKey> key = nextKey();
-  return key ? typedKeyOf(*key) : TypedKey::of(TypedKey::Kind::Failed);
+  std::optional<TypedKey> key = nextKey();
+  return key ? std::move(*key) : TypedKey::of(TypedKey::Kind::Failed);
 }
 
 void WindowsConsolePort::echo(std::string_view text) {

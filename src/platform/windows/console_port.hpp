@@ -53,7 +53,7 @@ class WindowsConsolePort final : public TerminalPort {
 
  private:
   // The next key press at the console; nothing once the console is gone.
-  std::optional<ConsoleKey> nextKey();
+  std::optional<TypedKey> nextKey();
   // Blanks the screen in its colours at start-up, the cursor home.
   void clearScreen();
 
