@@ -500,7 +500,7 @@ $menu"
     # are keys, whatever the gap, in every run.
     for run in $(seq 20); do
       make_rom rom.smc
-      type_keys "keymode text:x sleep:$((run % 4)) press:C:\u0003:0x8 text:zq" \
+      type_keys "rawmode text:x sleep:$((run % 4)) press:C:\u0003:0x8 text:zq" \
         cmd /c "cuepick.exe rom.smc > transcript.txt"
       expect_status 0
       expect_transcript 2
@@ -553,7 +553,7 @@ $menu"
   held_key_repeated)
     # A key held while the program is busy: one record, a repeat count of 3.
     make_rom rom.smc
-    type_keys "keymode press:X:x::3 text:zq" cmd /c "cuepick.exe rom.smc > transcript.txt"
+    type_keys "rawmode press:X:x::3 text:zq" cmd /c "cuepick.exe rom.smc > transcript.txt"
     expect_status 0
     expect_transcript 3
     expect_changed rom.smc ""
@@ -658,7 +658,7 @@ $menu"
 
   console_unit_tests)
     # The unit tests that need a console, which they skip without one.
-    start "wine '$unit_tests' --gtest_filter='KeyMode.*:OutputModeTest.*:WatchedReadTest.*:ConsoleCellMeasure.MeasuresInTheConsole*' > unit.txt 2>&1"
+    start "wine '$unit_tests' --gtest_filter='ConsoleRawMode.*:OutputModeTest.*:WatchedReadTest.*:ConsoleCellMeasure.MeasuresInTheConsole*' > unit.txt 2>&1"
     expect_status 0
     grep -qF '[  PASSED  ] 6 tests.' unit.txt || fail "unit tests: $(cat unit.txt)"
     if grep -qF SKIPPED unit.txt; then fail "unit tests skipped: $(cat unit.txt)"; fi

@@ -10,8 +10,8 @@
 #include "console/echo_steps.hpp"
 #include "console/input_decoding.hpp"
 #include "console/terminal_console.hpp"
-#include "platform/windows/key_mode.hpp"
 #include "platform/windows/key_records.hpp"
+#include "platform/windows/raw_mode.hpp"
 #include "platform/windows/text_conversion.hpp"
 #include "platform/windows/watched_read.hpp"
 
@@ -216,11 +216,11 @@ KeyModeOutcome WindowsConsolePort::takeKeyMode() {
   if (!consoleInput_.valid()) {
     return KeyModeOutcome::Refused;
   }
-  if (!keyMode_) {
-    keyMode_.emplace(consoleInput_.get());
+  if (!rawMode_) {
+    rawMode_.emplace(consoleInput_.get());
   }
-  if (!keyMode_->active()) {
-    keyMode_.reset();
+  if (!rawMode_->active()) {
+    rawMode_.reset();
     return KeyModeOutcome::Refused;
   }
   return KeyModeOutcome::Held;
@@ -302,7 +302,7 @@ RaiseOutcome WindowsConsolePort::raise(PromptSignal /*signal*/) {
   // Ctrl+C, the one signal key here, does what it does at the console's own
   // prompt: the program ends there, as by Ctrl+C, with nothing written.
   echo("\n");
-  keyMode_.reset();
+  rawMode_.reset();
   outputMode_.restore();
   ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
 }

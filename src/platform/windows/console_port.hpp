@@ -10,8 +10,8 @@
 #include "console/terminal_port.hpp"
 #include "platform/windows/cell_measure.hpp"
 #include "platform/windows/handle.hpp"
-#include "platform/windows/key_mode.hpp"
 #include "platform/windows/output_mode.hpp"
+#include "platform/windows/raw_mode.hpp"
 #include "platform/windows/windows_api.hpp"
 
 namespace cuepick {
@@ -68,7 +68,7 @@ class WindowsConsolePort final : public TerminalPort {
   // The colours of the screen at start-up; nothing when standard output is
   // not a console.
   std::optional<WORD> startAttributes_;
-  std::optional<KeyMode> keyMode_;
+  std::optional<ConsoleRawMode> rawMode_;
   KeyRecordDecoder keys_;
   // The widths of the editor's characters, as the console lays them out.
   ConsoleCellMeasure cellMeasure_;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/windows/handle.hpp"
-#include "platform/windows/key_mode.hpp"
+#include "platform/windows/raw_mode.hpp"
 
 namespace cuepick {
 namespace {
@@ -34,7 +34,7 @@ struct Pipe {
   HANDLE writeEnd = INVALID_HANDLE_VALUE;
 };
 
-// The console input in key mode, emptied before and after, as the prompt
+// The console input in raw mode, emptied before and after, as the prompt
 // finds it: Ctrl+C is a record, not the end of the process.
 class WatchedReadTest : public ::testing::Test {
  protected:
@@ -43,12 +43,12 @@ class WatchedReadTest : public ::testing::Test {
     if (!input_.valid() || GetConsoleMode(input_.get(), &mode) == FALSE) {
       GTEST_SKIP() << "the test runs without a console";
     }
-    keyMode_.emplace(input_.get());
-    ASSERT_TRUE(keyMode_->active());
+    rawMode_.emplace(input_.get());
+    ASSERT_TRUE(rawMode_->active());
     FlushConsoleInputBuffer(input_.get());
   }
   void TearDown() override {
-    if (keyMode_) {
+    if (rawMode_) {
       FlushConsoleInputBuffer(input_.get());
     }
   }
@@ -61,7 +61,7 @@ class WatchedReadTest : public ::testing::Test {
   const Handle input_{CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
                                   nullptr)};
-  std::optional<KeyMode> keyMode_;
+  std::optional<ConsoleRawMode> rawMode_;
 };
 
 TEST_F(WatchedReadTest, KeysTypedWhileThePipeWaitsAreHandedOnAndTheBytesRead) {

@@ -1,6 +1,6 @@
 #pragma once
 
-// Key mode on the console input, and its restore when a console control
+// Raw mode on the console input, and its restore when a console control
 // event ends the process.
 
 #include <optional>
@@ -11,11 +11,11 @@
 namespace cuepick {
 
 // The console control handler (Ctrl+Break, the window closed): gives the
-// console input its own mode back if key mode is on, then lets the default
+// console input its own mode back if raw mode is on, then lets the default
 // action end the process.
 BOOL WINAPI restoreConsoleModeOnControlEvent(DWORD event);
 
-// The console input in key mode for as long as the object lives: every key
+// The console input in raw mode for as long as the object lives: every key
 // is a key record, read by the program itself; Ctrl+C is a key, not a
 // signal; the console edits and echoes nothing; a cursor key is one record,
 // not a terminal sequence. Held from the first key on, given back only while
@@ -23,9 +23,9 @@ BOOL WINAPI restoreConsoleModeOnControlEvent(DWORD event);
 // the console meets its own mode otherwise. The console's own mode
 // comes back when the object goes, and also when the process is ended
 // meanwhile by a console control event.
-class KeyMode {
+class ConsoleRawMode {
  public:
-  explicit KeyMode(HANDLE consoleInput);
+  explicit ConsoleRawMode(HANDLE consoleInput);
 
   bool active() const { return held_ && held_->held(); }
 
