@@ -1,7 +1,5 @@
 #include "platform/windows/console_port.hpp"
 
-#include <shellapi.h>
-
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -130,11 +128,6 @@ void stepBackOverWrap(HANDLE console) {
   SetConsoleCursorPosition(console, COORD{static_cast<SHORT>(info.dwSize.X - 1),
                                           static_cast<SHORT>(info.dwCursorPosition.Y - 1)});
 }
-
-// Frees what CommandLineToArgvW returned.
-struct LocalMemoryDeleter {
-  void operator()(LPWSTR* memory) const { LocalFree(memory); }
-};
 
 bool isConsoleInput(HANDLE input) {
   DWORD mode = 0;
@@ -311,46 +304,6 @@ bool WindowsConsolePort::ownsWindow() const {
   // Room for two: whether a second process is there is all that matters.
   std::array<DWORD, 2> processes{};
   return GetConsoleProcessList(processes.data(), static_cast<DWORD>(processes.size())) == 1;
-}
-
-void prepareProcess() {
-  // Windows gives the process its standard handles as they are: a missing
-  // standard handle only makes writes to it fail, it can never be the ROM
-  // image. Ctrl+Break and a closed window end the process from another
-  // thread; the handler gives the console its mode back first.
-  SetConsoleCtrlHandler(restoreConsoleModeOnControlEvent, TRUE);
-}
-
-std::vector<std::string> commandLineArguments(int argc, char** argv) {
-  // The command line in UTF-16, so that any file name works, not only those
-  // of the current code page.
-  int count = 0;
-  const std::unique_ptr<LPWSTR, LocalMemoryDeleter> wide(
-      CommandLineToArgvW(GetCommandLineW(), &count));
-  if (!wide) {
-    return {argv, argv + argc};
-  }
-  std::vector<std::string> arguments;
-  arguments.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    // An argument that is no valid UTF-16 names no file that can be opened.
-    arguments.push_back(utf8FromWide(wide.get()[i]).value_or(std::string()));
-  }
-  return arguments;
-}
-
-std::unique_ptr<Console> openConsole() {
-  // The console's own input, even when standard input is redirected.
-  Handle consoleInput(CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                  nullptr));
-  // Its screen, where the prompt's line is echoed.
-  Handle consoleOutput(CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                   nullptr));
-  return std::make_unique<TerminalConsole>(std::make_unique<WindowsConsolePort>(
-      std::move(consoleInput), std::move(consoleOutput), GetStdHandle(STD_INPUT_HANDLE),
-      GetStdHandle(STD_OUTPUT_HANDLE), GetStdHandle(STD_ERROR_HANDLE)));
 }
 
 }  // namespace cuepick
