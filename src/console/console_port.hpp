@@ -73,10 +73,12 @@ class JobControl {
  public:
   virtual ~JobControl() = default;
   // Returns once the job is in the terminal's foreground, stopped until
-  // then, with what asked for a redraw meanwhile (the continue that brought
-  // it there); nothing when it can never get there (an orphaned process
-  // group).
-  virtual std::optional<RedrawRequest> awaitForeground() = 0;
+  // then; false when it can never get there (an orphaned process group).
+  virtual bool awaitForeground() = 0;
+  // What asked for a redraw since the last take (a continue, a resize);
+  // None when nothing did. A wait that a signal cut short takes it too
+  // (InputRead::redraw).
+  virtual RedrawRequest takeRedrawRequest() = 0;
 };
 
 // The facts a port states once, at start.

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "console.hpp"
+#include "utf8.hpp"
 
 namespace cuepick {
 
@@ -32,13 +33,16 @@ struct TypedKey {
 
 // The key at the menu: a key that typed one byte is that byte; any other
 // key is Other, so that no part of a longer key is taken for a menu letter.
-// (A UTF-8 character cut short to its lead byte is that byte, which no
-// letter is.)
+// A lone UTF-8 lead byte is a character cut short, no byte of its own.
 inline Key menuKeyOf(const TypedKey& key) {
   switch (key.kind) {
-    case TypedKey::Kind::Text:
-      return key.text.size() == 1 ? Key::ofByte(static_cast<unsigned char>(key.text.front()))
-                                  : Key::other();
+    case TypedKey::Kind::Text: {
+      if (key.text.size() != 1) {
+        return Key::other();
+      }
+      const auto byte = static_cast<unsigned char>(key.text.front());
+      return utf8::continuationCount(byte) > 0 ? Key::other() : Key::ofByte(byte);
+    }
     case TypedKey::Kind::Failed:
       return Key::failed();
     default:

@@ -13,12 +13,18 @@
 #include "console/key_decoder.hpp"
 #include "console/scripted_terminal_bytes.hpp"
 #include "console/terminal_screen.hpp"
+#include "console/vt_sequences.hpp"
 #include "console/wine_console_widths.hpp"
 
 namespace cuepick {
 namespace {
 
 using Event = LineEditor::Event;
+
+// One typed byte as a key of its own.
+TypedKey byteKey(char c) {
+  return TypedKey::ofText(std::string(1, c));
+}
 
 // The characters of a usual terminal: Backspace sends DEL.
 LineEditingKeys usualKeys() {
@@ -64,9 +70,9 @@ Outcome type(const LineEditingKeys& keys, std::string_view typed) {
   TerminalScreen screen(80, keys.utf8);
   Outcome outcome;
   for (const char c : typed) {
-    std::string echo;
-    const Event event = editor.take(static_cast<unsigned char>(c), echo);
-    screen.feed(echo);
+    DrawSteps echo;
+    const Event event = editor.take(byteKey(c), echo);
+    screen.feed(vtSequencesOf(echo));
     if (event != Event::Editing) {
       outcome.events.push_back(eventName(editor, event));
     }
@@ -274,8 +280,8 @@ std::vector<TypedKey> typedKeysOf(std::string_view typed) {
   ScriptedTerminalBytes bytes(std::move(script));
   KeyDecoder decoder;
   std::vector<TypedKey> keys;
-  for (TypedKey key = decoder.nextTyped(bytes); key.kind != TypedKey::Kind::Failed;
-       key = decoder.nextTyped(bytes)) {
+  for (TypedKey key = decoder.next(bytes); key.kind != TypedKey::Kind::Failed;
+       key = decoder.next(bytes)) {
     keys.push_back(key);
   }
   return keys;
@@ -302,15 +308,15 @@ struct Typist {
       : editor(keys), screen(c.width, keys.utf8) {
     editor.setWidth(c.width);
     editor.setStartColumn(c.startColumn);
-    editor.setShownPrefix(c.shownPrefix);
+    editor.setPendingToken(c.shownPrefix);
     screen.feed(std::string(static_cast<std::size_t>(c.startColumn), ' '));
-    screen.feed(editor.echoOfEntry());
+    screen.feed(vtSequencesOf(editor.echoOfEntry()));
   }
   void type(std::string_view typed) {
     for (const TypedKey& key : typedKeysOf(typed)) {
-      std::string echo;
+      DrawSteps echo;
       editor.take(key, echo);
-      screen.feed(echo);
+      screen.feed(vtSequencesOf(echo));
     }
   }
 
@@ -391,13 +397,13 @@ TEST(LineEditor, DrawnAgainAtANewWidthWithTheCursorInPlace) {
   typist.type("abcdefg\x1b[D");
   typist.editor.setWidth(5);
   TerminalScreen narrow(5, true);
-  narrow.feed(typist.editor.echoOfEntry());
+  narrow.feed(vtSequencesOf(typist.editor.echoOfEntry()));
   EXPECT_EQ(narrow.text(), "abcde\nfg");
   EXPECT_EQ(narrow.row(), 1);
   EXPECT_EQ(narrow.column(), 1);
-  std::string echo;
-  typist.editor.take('\x7f', echo);
-  narrow.feed(echo);
+  DrawSteps echo;
+  typist.editor.take(byteKey('\x7f'), echo);
+  narrow.feed(vtSequencesOf(echo));
   EXPECT_EQ(narrow.text(), "abcde\ng");
 }
 
@@ -424,7 +430,7 @@ TEST(LineEditor, WindowsConsoleConventions) {
     LineEditor editor(keys);
     std::vector<std::string> events;
     for (const TypedKey& key : keysTyped) {
-      std::string echo;
+      DrawSteps echo;
       const Event event = editor.take(key, echo);
       if (event != Event::Editing) {
         events.push_back(eventName(editor, event));
@@ -436,26 +442,26 @@ TEST(LineEditor, WindowsConsoleConventions) {
 
 TEST(LineEditor, DiscardedEntryIsGoneAndTheNextLineStartsAfresh) {
   LineEditor editor(usualKeys());
-  std::string echo;
+  DrawSteps echo;
   for (const char c : std::string_view("1f")) {
-    editor.take(static_cast<unsigned char>(c), echo);
+    editor.take(byteKey(c), echo);
   }
   editor.discardEntry();
   EXPECT_EQ(editor.entry(), "");
-  EXPECT_EQ(editor.take('2', echo), Event::Editing);
-  EXPECT_EQ(editor.take('\r', echo), Event::Released);
+  EXPECT_EQ(editor.take(byteKey('2'), echo), Event::Editing);
+  EXPECT_EQ(editor.take(byteKey('\r'), echo), Event::Released);
   EXPECT_EQ(editor.release(), "2\n");
 }
 
 TEST(LineEditor, LineLongerThanATerminalKeepsIsCutThereAndStillEnds) {
   LineEditor editor(usualKeys());
-  std::string echo;
+  DrawSteps echo;
   for (int i = 0; i < 5000; ++i) {
-    editor.take('x', echo);
+    editor.take(byteKey('x'), echo);
   }
-  EXPECT_EQ(editor.take('\r', echo), Event::Released);
+  EXPECT_EQ(editor.take(byteKey('\r'), echo), Event::Released);
   EXPECT_EQ(editor.release(), std::string(4095, 'x') + "\n");
-  EXPECT_EQ(echo, std::string(4095, 'x') + "\n");
+  EXPECT_EQ(vtSequencesOf(echo), std::string(4095, 'x') + "\n");
 }
 
 // The prompt's row and, from the left edge of the row below, the line: the
@@ -505,17 +511,17 @@ struct PromptedLine {
       editor.setCellWidths(&console);
     }
     editor.setWidth(c.width);
-    editor.setShownPrefix(c.shownPrefix);
-    show(std::string(kPromptRow) + "\n" + editor.echoOfEntry());
+    editor.setPendingToken(c.shownPrefix);
+    show(std::string(kPromptRow) + "\n" + vtSequencesOf(editor.echoOfEntry()));
   }
 
   void type(std::string_view typed) {
     for (const TypedKey& key : typedKeysOf(typed)) {
-      std::string echo;
+      DrawSteps echo;
       if (editor.take(key, echo) == Event::Released) {
         released.push_back(editor.release());
       }
-      show(echo);
+      show(vtSequencesOf(echo));
     }
   }
   void show(std::string_view echo) {
@@ -526,7 +532,7 @@ struct PromptedLine {
   TerminalScreen drawnAfresh() const {
     LineEditor copy = editor;
     TerminalScreen fresh(width, keys.utf8, columns);
-    fresh.feed(std::string(kPromptRow) + "\n" + copy.echoOfEntry());
+    fresh.feed(std::string(kPromptRow) + "\n" + vtSequencesOf(copy.echoOfEntry()));
     return fresh;
   }
 
@@ -824,7 +830,7 @@ TEST(LineEditor, RedrawInPlaceDrawsTheLineOnceWhereItIs) {
     PromptedLine line(c);
     line.type(movesCursor ? "1f\x01xyzabcdefgh\x1b[D\x1b[D" : "1f\x01xyzabcdefgh");
     const std::vector<std::string> before = line.screen.rows();
-    line.show(line.editor.redrawInPlace());
+    line.show(vtSequencesOf(line.editor.redrawInPlace()));
     if (movesCursor) {
       EXPECT_EQ(line.screen.rows(), before);
       const TerminalScreen fresh = line.drawnAfresh();

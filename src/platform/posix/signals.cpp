@@ -61,9 +61,9 @@ void forEachEndingSignal(Action action) {
 
 // What the terminal holds, as far as the signal handlers are concerned.
 enum TerminalState : int {
-  kOwnSettings,  // its own settings; nothing to restore
-  kApplying,     // key mode is being set: holds it if the settings say so
-  kKeyMode,
+  kSavedSettings,  // its own settings; nothing to restore
+  kApplying,       // key mode is being set: holds it if the settings say so
+  kRawMode,
   kAway  // key mode is wanted but was given up for a stop or the background
 };
 
@@ -71,8 +71,8 @@ enum TerminalState : int {
 // and to take key mode up again, and the redraw requests they make.
 struct SavedTerminal {
   // Read first by every handler: `fd`, `own` and `keyMode` are read only in
-  // a state other than kOwnSettings, and written only in that one.
-  std::atomic<int> state{kOwnSettings};
+  // a state other than kSavedSettings, and written only in that one.
+  std::atomic<int> state{kSavedSettings};
   // Set when the process is continued, or the terminal's size changes: the
   // screen is to be drawn again.
   volatile std::sig_atomic_t continued = 0;
@@ -81,8 +81,8 @@ struct SavedTerminal {
   // continue, rather than dropped.
   volatile std::sig_atomic_t stoppedAndContinued = 0;
   int fd = -1;
-  termios own{};
-  termios keyMode{};
+  termios saved{};
+  termios rawMode{};
 };
 SavedTerminal savedTerminal;
 static_assert(std::atomic<int>::is_always_lock_free, "the handlers need a lock-free state");
@@ -140,30 +140,30 @@ bool inForeground() {
   return tcgetpgrp(savedTerminal.fd) == getpgrp();
 }
 
-bool holdsKeyMode() {
+bool holdsRawMode() {
   const int state = savedTerminal.state.load();
-  if (state == kKeyMode) {
+  if (state == kRawMode) {
     return true;
   }
   termios now{};
   return state == kApplying && tcgetattr(savedTerminal.fd, &now) == 0 &&
-         now.c_lflag == savedTerminal.keyMode.c_lflag &&
-         now.c_iflag == savedTerminal.keyMode.c_iflag;
+         now.c_lflag == savedTerminal.rawMode.c_lflag &&
+         now.c_iflag == savedTerminal.rawMode.c_iflag;
 }
 
-bool restoreOwnSettings() {
-  return inForeground() && tcsetattr(savedTerminal.fd, TCSANOW, &savedTerminal.own) == 0;
+bool restoreSavedSettings() {
+  return inForeground() && tcsetattr(savedTerminal.fd, TCSANOW, &savedTerminal.saved) == 0;
 }
 
 // Key mode back after a stop, unless the program now runs in the background,
 // where the terminal belongs to another job.
-void takeUpKeyModeAgain() {
+void takeUpRawModeAgain() {
   const int state = savedTerminal.state.load();
-  if (state != kKeyMode && state != kAway) {
+  if (state != kRawMode && state != kAway) {
     return;
   }
   savedTerminal.state =
-      inForeground() && tcsetattr(savedTerminal.fd, TCSANOW, &savedTerminal.keyMode) == 0 ? kKeyMode
+      inForeground() && tcsetattr(savedTerminal.fd, TCSANOW, &savedTerminal.rawMode) == 0 ? kRawMode
                                                                                           : kAway;
 }
 
@@ -177,8 +177,8 @@ void restoreDefaultAction(int signalNumber, struct sigaction* handler = nullptr)
 
 extern "C" void restoreTerminalAndDie(int signalNumber) {
   const int savedErrno = errno;
-  if (holdsKeyMode()) {
-    restoreOwnSettings();
+  if (holdsRawMode()) {
+    restoreSavedSettings();
   }
   restoreDefaultAction(signalNumber);
   // Blocked until the handler returns, then delivered with its default action.
@@ -213,7 +213,7 @@ bool stopByDefaultAction(int signalNumber, StopWhom whom) {
 // continued in the foreground.
 extern "C" void stopWithTerminalRestored(int signalNumber) {
   const int savedErrno = errno;
-  if (holdsKeyMode() && restoreOwnSettings()) {
+  if (holdsRawMode() && restoreSavedSettings()) {
     savedTerminal.state = kAway;
   }
 
@@ -222,7 +222,7 @@ extern "C" void stopWithTerminalRestored(int signalNumber) {
   }
 
   // Continued, or the stop was dropped (an orphaned process group).
-  takeUpKeyModeAgain();
+  takeUpRawModeAgain();
   errno = savedErrno;
 }
 
@@ -230,7 +230,7 @@ extern "C" void stopWithTerminalRestored(int signalNumber) {
 // during which the shell may have reset the terminal.
 extern "C" void takeBackTerminal(int /*signalNumber*/) {
   const int savedErrno = errno;
-  takeUpKeyModeAgain();
+  takeUpRawModeAgain();
   savedTerminal.continued = 1;
   errno = savedErrno;
 }
@@ -330,32 +330,32 @@ const sigset_t* maskWhileWaiting() {
 }
 
 // Without blocking any signal: no handler reads the rest while the state is
-// kOwnSettings, and the state changes last.
-void keyModeApplying(int fd, const termios& own, const termios& keyMode) {
+// kSavedSettings, and the state changes last.
+void rawModeApplying(int fd, const termios& saved, const termios& rawMode) {
   savedTerminal.fd = fd;
-  savedTerminal.own = own;
-  savedTerminal.keyMode = keyMode;
+  savedTerminal.saved = saved;
+  savedTerminal.rawMode = rawMode;
   std::atomic_signal_fence(std::memory_order_release);
   savedTerminal.state = kApplying;
 }
 
 // A stop and continue meanwhile may have moved the state on from
-// kApplying: only that one becomes kKeyMode.
-void keyModeApplied(bool applied) {
+// kApplying: only that one becomes kRawMode.
+void rawModeApplied(bool applied) {
   if (!applied) {
-    savedTerminal.state = kOwnSettings;
+    savedTerminal.state = kSavedSettings;
     return;
   }
   int applying = kApplying;
-  savedTerminal.state.compare_exchange_strong(applying, kKeyMode);
+  savedTerminal.state.compare_exchange_strong(applying, kRawMode);
 }
 
-void keyModeEnded() {
+void rawModeEnded() {
   const BlockedSignals blocked(handledSignals());
-  if (savedTerminal.state.load() == kKeyMode) {
-    restoreOwnSettings();
+  if (savedTerminal.state.load() == kRawMode) {
+    restoreSavedSettings();
   }
-  savedTerminal.state = kOwnSettings;
+  savedTerminal.state = kSavedSettings;
 }
 
 bool awaitForeground(int fd) {

@@ -7,8 +7,8 @@
 
 #include <csignal>
 
+#include "console/console_port.hpp"
 #include "console/prompt.hpp"
-#include "console/terminal_port.hpp"
 
 namespace cuepick {
 
@@ -32,9 +32,9 @@ const sigset_t* maskWhileWaiting();
 
 // Key mode as the handlers see it: about to be set on `fd` (to be restored
 // to `own` should a signal come meanwhile), set or refused, and ended.
-void keyModeApplying(int fd, const termios& own, const termios& keyMode);
-void keyModeApplied(bool applied);
-void keyModeEnded();
+void rawModeApplying(int fd, const termios& saved, const termios& rawMode);
+void rawModeApplied(bool applied);
+void rawModeEnded();
 
 // Returns once the process's job is in the foreground of `fd`, its
 // controlling terminal; from the background the job waits for that stopped,
