@@ -658,9 +658,9 @@ $menu"
 
   console_unit_tests)
     # The unit tests that need a console, which they skip without one.
-    start "wine '$unit_tests' --gtest_filter='ConsoleRawMode.*:OutputModeTest.*:WatchedReadTest.*:ConsoleCellMeasure.MeasuresInTheConsole*:ConsoleDrawing.*' > unit.txt 2>&1"
+    start "wine '$unit_tests' --gtest_filter='ConsoleRawMode.*:OutputModeTest.*:WatchedReadTest.*:ConsoleCellMeasure.MeasuresInTheConsole*:ConsoleDrawing.*:WindowsConsolePortTest.*' > unit.txt 2>&1"
     expect_status 0
-    grep -qF '[  PASSED  ] 7 tests.' unit.txt || fail "unit tests: $(cat unit.txt)"
+    grep -qF '[  PASSED  ] 9 tests.' unit.txt || fail "unit tests: $(cat unit.txt)"
     if grep -qF SKIPPED unit.txt; then fail "unit tests skipped: $(cat unit.txt)"; fi
     ;;
 
