@@ -9,7 +9,8 @@
 
 #include "console/vt_sequences.hpp"
 #include "platform/posix/descriptors.hpp"
-#include "platform/posix/signals.hpp"
+#include "platform/posix/job_control.hpp"
+#include "platform/posix/redraw_requests.hpp"
 
 namespace cuepick {
 namespace {
