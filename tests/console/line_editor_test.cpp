@@ -298,7 +298,7 @@ struct ScreenCase {
   int cursorColumn;
   int width = 80;
   int startColumn = 0;
-  std::string shownPrefix = {};
+  std::string pendingToken = {};
 
   friend std::ostream& operator<<(std::ostream& out, const ScreenCase& c) { return out << c.name; }
 };
@@ -308,7 +308,7 @@ struct Typist {
       : editor(keys), screen(c.width, keys.utf8) {
     editor.setWidth(c.width);
     editor.setStartColumn(c.startColumn);
-    editor.setPendingToken(c.shownPrefix);
+    editor.setPendingToken(c.pendingToken);
     screen.feed(std::string(static_cast<std::size_t>(c.startColumn), ' '));
     screen.feed(vtSequencesOf(editor.echoOfEntry()));
   }
@@ -386,7 +386,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "z",
                    "   z", 0, 4, 6, 3},
         ScreenCase{"entry_after_text_wraps", "abcdef", "   abc\ndef", 1, 3, 6, 3},
-        ScreenCase{"shown_prefix_stays", "3\x7f\x7f\x15\x1b[H4", "124", 0, 3, 80, 0, "12"},
+        ScreenCase{"pending_token_stays", "3\x7f\x7f\x15\x1b[H4", "124", 0, 3, 80, 0, "12"},
         ScreenCase{"tab_shown_as_blanks_to_the_next_stop", "1\t2\x1b[D\x1b[D\x7f", "        2", 0,
                    0}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -494,7 +494,7 @@ struct PromptCase {
   std::string entry = {};
   std::function<void(LineEditingKeys&)> settings = usual;
   int width = 80;
-  std::string shownPrefix = {};
+  std::string pendingToken = {};
   bool wineConsole = false;  // the widths of Wine's console, measured by it
 
   friend std::ostream& operator<<(std::ostream& out, const PromptCase& c) { return out << c.name; }
@@ -511,7 +511,7 @@ struct PromptedLine {
       editor.setCellWidths(&console);
     }
     editor.setWidth(c.width);
-    editor.setPendingToken(c.shownPrefix);
+    editor.setPendingToken(c.pendingToken);
     show(std::string(kPromptRow) + "\n" + vtSequencesOf(editor.echoOfEntry()));
   }
 
