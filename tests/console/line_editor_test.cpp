@@ -407,6 +407,41 @@ TEST(LineEditor, DrawnAgainAtANewWidthWithTheCursorInPlace) {
   EXPECT_EQ(narrow.text(), "abcde\ng");
 }
 
+// A console that wraps at once (the Windows console) relies on each text
+// step saying whether it left the cursor in a pending wrap: the flag must be
+// what a terminal shows after that step, whatever drew it (typing at the
+// end, a whole redraw, a wide character pushed to the next row, the echo of
+// a signal character after the line).
+TEST(LineEditor, TextStepsSayWhereTheyLeaveAPendingWrap) {
+  const struct {
+    const char* what;
+    int width;
+    const char* typed;
+  } cases[] = {
+      {"typed up to the edge, then on", 5, "12345678"},
+      {"a redraw from the middle of a full row", 5, "12345\x1b[H0"},
+      {"a wide character at the edge", 5, "1234\xe4\xb8\xad\xe4\xb8\xad"},
+      {"the signal character's echo ending at the edge", 5, "abc\x03"},
+      {"the signal character's echo past the edge", 4, "abc\x03"},
+      {"a line as wide as one column", 1, "ab\x1b[D\x7f"},
+  };
+  for (const auto& c : cases) {
+    LineEditor editor(utf8Keys());
+    editor.setWidth(c.width);
+    TerminalScreen screen(c.width, true);
+    for (const TypedKey& key : typedKeysOf(c.typed)) {
+      DrawSteps steps;
+      editor.take(key, steps);
+      for (const DrawStep& step : steps) {
+        screen.feed(vtSequencesOf({&step, 1}));
+        if (step.kind == DrawStep::Kind::Text) {
+          EXPECT_EQ(step.wrapPending, screen.wrapPending()) << c.what << ": " << step.text;
+        }
+      }
+    }
+  }
+}
+
 // The Windows console's conventions: Backspace erases a whole character (a
 // character beyond the BMP arrives whole), Esc clears the line, Ctrl+C is
 // the interrupt and Ctrl+Z is data.
