@@ -14,8 +14,8 @@
 
 namespace cuepick {
 
-// The terminal's own line-editing characters and input mapping, taken from
-// its settings; a character is absent when the terminal has it switched off.
+// The line-editing characters and input mapping of the saved terminal
+// settings; a character is absent when the terminal has it switched off.
 // The Windows console's conventions fit here too: Backspace (0x08) as
 // erase, Esc as kill, Ctrl+C as interrupt, no suspend.
 struct LineEditingKeys {
