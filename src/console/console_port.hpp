@@ -112,7 +112,8 @@ struct PortFacts {
   // work as they always have.
   bool keepsRawModeForOtherInput = false;
   // The console says which column its cursor is in (ScreenSize); a
-  // terminal would only say it by a reply among the keys typed ahead.
+  // terminal would only say it by a reply among the keys typed ahead, and
+  // the prompt's line then starts at the row's first column.
   bool reportsCursorColumn = false;
   // Where the line editor takes the widths of shown characters from: a
   // console that can say where a character landed measures them; nullptr
@@ -125,7 +126,7 @@ struct PortFacts {
 
 struct ScreenSize {
   int columns = 0;       // 0 when the console does not say
-  int cursorColumn = 0;  // where PortFacts::reportsCursorColumn; else 0
+  int cursorColumn = 0;  // only where PortFacts::reportsCursorColumn
 };
 
 class ConsolePort {

@@ -127,7 +127,7 @@ LineEditor::Event LineEditor::takeByte(unsigned char byte, DrawSteps& steps) {
     return releaseLine(steps);
   }
   if (is(keys_.endOfFile, *c)) {
-    return pushOutLine(steps);
+    return releaseAtEndOfFile(steps);
   }
   edit(*c);
   update(steps);
@@ -190,7 +190,7 @@ LineEditor::Event LineEditor::releaseLine(DrawSteps& steps) {
   return Event::Released;
 }
 
-LineEditor::Event LineEditor::pushOutLine(DrawSteps& steps) {
+LineEditor::Event LineEditor::releaseAtEndOfFile(DrawSteps& steps) {
   // The line stays on the screen, now before what is typed next.
   cursor_ = entry_.size();
   update(steps);

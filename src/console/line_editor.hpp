@@ -14,8 +14,8 @@
 
 namespace cuepick {
 
-// The terminal's own line-editing characters and input mapping, taken from
-// its settings; a character is absent when the terminal has it switched off.
+// The line-editing characters and input mapping of the saved terminal
+// settings; a character is absent when the terminal has it switched off.
 // The Windows console's conventions fit here too: Backspace (0x08) as
 // erase, Esc as kill, Ctrl+C as interrupt, no suspend.
 struct LineEditingKeys {
@@ -72,7 +72,7 @@ class LineEditor {
   // `steps`.
   Event take(const TypedKey& key, DrawSteps& steps);
   // The line released by the last Released event: ended by its line feed,
-  // or without one when the end-of-file character pushed it out. Empty
+  // or without one when the end-of-file character released it. Empty
   // when that character came on an empty line: the end of input.
   std::string release();
   // Forgets the line typed so far, as the terminal does after a signal.
@@ -131,7 +131,7 @@ class LineEditor {
   // none when the terminal ignores it.
   std::optional<unsigned char> mapped(unsigned char byte) const;
   Event releaseLine(DrawSteps& steps);
-  Event pushOutLine(DrawSteps& steps);
+  Event releaseAtEndOfFile(DrawSteps& steps);
   // An editing character or a character of the entry.
   void edit(unsigned char c);
   void insert(std::string_view text);

@@ -296,7 +296,7 @@ std::string TerminalConsole::editLine(std::string_view pendingToken) {
     flushOutput();
     const ScreenSize size = port_->screenSize();
     editor_->setWidth(size.columns);
-    editor_->setStartColumn(size.cursorColumn);
+    editor_->setStartColumn(facts_.reportsCursorColumn ? size.cursorColumn : 0);
     editor_->setPendingToken(std::string(pendingToken));
     port_->draw(editor_->echoOfEntry());
   }

@@ -298,7 +298,7 @@ struct ScreenCase {
   int cursorColumn;
   int width = 80;
   int startColumn = 0;
-  std::string shownPrefix = {};
+  std::string pendingToken = {};
 
   friend std::ostream& operator<<(std::ostream& out, const ScreenCase& c) { return out << c.name; }
 };
@@ -308,7 +308,7 @@ struct Typist {
       : editor(keys), screen(c.width, keys.utf8) {
     editor.setWidth(c.width);
     editor.setStartColumn(c.startColumn);
-    editor.setPendingToken(c.shownPrefix);
+    editor.setPendingToken(c.pendingToken);
     screen.feed(std::string(static_cast<std::size_t>(c.startColumn), ' '));
     screen.feed(vtSequencesOf(editor.echoOfEntry()));
   }
@@ -386,7 +386,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "z",
                    "   z", 0, 4, 6, 3},
         ScreenCase{"entry_after_text_wraps", "abcdef", "   abc\ndef", 1, 3, 6, 3},
-        ScreenCase{"shown_prefix_stays", "3\x7f\x7f\x15\x1b[H4", "124", 0, 3, 80, 0, "12"},
+        ScreenCase{"pending_token_stays", "3\x7f\x7f\x15\x1b[H4", "124", 0, 3, 80, 0, "12"},
         ScreenCase{"tab_shown_as_blanks_to_the_next_stop", "1\t2\x1b[D\x1b[D\x7f", "        2", 0,
                    0}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -405,6 +405,41 @@ TEST(LineEditor, DrawnAgainAtANewWidthWithTheCursorInPlace) {
   typist.editor.take(byteKey('\x7f'), echo);
   narrow.feed(vtSequencesOf(echo));
   EXPECT_EQ(narrow.text(), "abcde\ng");
+}
+
+// A console that wraps at once (the Windows console) relies on each text
+// step saying whether it left the cursor in a pending wrap: the flag must be
+// what a terminal shows after that step, whatever drew it (typing at the
+// end, a whole redraw, a wide character pushed to the next row, the echo of
+// a signal character after the line).
+TEST(LineEditor, TextStepsSayWhereTheyLeaveAPendingWrap) {
+  const struct {
+    const char* what;
+    int width;
+    const char* typed;
+  } cases[] = {
+      {"typed up to the edge, then on", 5, "12345678"},
+      {"a redraw from the middle of a full row", 5, "12345\x1b[H0"},
+      {"a wide character at the edge", 5, "1234\xe4\xb8\xad\xe4\xb8\xad"},
+      {"the signal character's echo ending at the edge", 5, "abc\x03"},
+      {"the signal character's echo past the edge", 4, "abc\x03"},
+      {"a line as wide as one column", 1, "ab\x1b[D\x7f"},
+  };
+  for (const auto& c : cases) {
+    LineEditor editor(utf8Keys());
+    editor.setWidth(c.width);
+    TerminalScreen screen(c.width, true);
+    for (const TypedKey& key : typedKeysOf(c.typed)) {
+      DrawSteps steps;
+      editor.take(key, steps);
+      for (const DrawStep& step : steps) {
+        screen.feed(vtSequencesOf({&step, 1}));
+        if (step.kind == DrawStep::Kind::Text) {
+          EXPECT_EQ(step.wrapPending, screen.wrapPending()) << c.what << ": " << step.text;
+        }
+      }
+    }
+  }
 }
 
 // The Windows console's conventions: Backspace erases a whole character (a
@@ -494,7 +529,7 @@ struct PromptCase {
   std::string entry = {};
   std::function<void(LineEditingKeys&)> settings = usual;
   int width = 80;
-  std::string shownPrefix = {};
+  std::string pendingToken = {};
   bool wineConsole = false;  // the widths of Wine's console, measured by it
 
   friend std::ostream& operator<<(std::ostream& out, const PromptCase& c) { return out << c.name; }
@@ -511,7 +546,7 @@ struct PromptedLine {
       editor.setCellWidths(&console);
     }
     editor.setWidth(c.width);
-    editor.setPendingToken(c.shownPrefix);
+    editor.setPendingToken(c.pendingToken);
     show(std::string(kPromptRow) + "\n" + vtSequencesOf(editor.echoOfEntry()));
   }
 

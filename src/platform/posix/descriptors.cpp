@@ -10,7 +10,8 @@
 #include <csignal>
 #include <utility>
 
-#include "platform/posix/signals.hpp"
+#include "platform/posix/redraw_requests.hpp"
+#include "platform/posix/signal_sets.hpp"
 
 namespace cuepick {
 namespace {

@@ -12,8 +12,8 @@
 #include "console/terminal_console.hpp"
 #include "platform/posix/descriptors.hpp"
 #include "platform/posix/file_descriptor.hpp"
-#include "platform/posix/signals.hpp"
 #include "platform/posix/terminal_port.hpp"
+#include "platform/posix/terminal_restore.hpp"
 
 namespace cuepick {
 namespace {

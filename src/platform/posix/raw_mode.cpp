@@ -2,7 +2,8 @@
 
 #include <cerrno>
 
-#include "platform/posix/signals.hpp"
+#include "platform/posix/job_control.hpp"
+#include "platform/posix/terminal_restore.hpp"
 
 namespace cuepick {
 
@@ -64,7 +65,7 @@ HeldRawMode::HeldRawMode(int terminalFd) : fd_(terminalFd) {
   for (;;) {
     // The settings a job in the background finds are another job's: they
     // are neither taken as the user's nor changed, even where the system
-    // would let it (SIGTTOU ignored or held off).
+    // would let it (SIGTTOU ignored or blocked).
     if (!awaitForeground(fd_)) {
       outcome_ = RawMode::Outcome::Orphaned;
       return;

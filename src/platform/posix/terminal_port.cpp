@@ -9,7 +9,8 @@
 
 #include "console/vt_sequences.hpp"
 #include "platform/posix/descriptors.hpp"
-#include "platform/posix/signals.hpp"
+#include "platform/posix/job_control.hpp"
+#include "platform/posix/redraw_requests.hpp"
 
 namespace cuepick {
 namespace {
@@ -142,9 +143,8 @@ void PosixTerminalPort::giveBackRawMode() {
 }
 
 ScreenSize PosixTerminalPort::screenSize() {
-  // The cursor's column stays 0: a terminal tells it only by a reply that
-  // would come in among the keys typed ahead, and the prompt's text ends
-  // its row.
+  // No cursor column: a terminal tells it only by a reply that would come
+  // in among the keys typed ahead.
   winsize size{};
   return {ioctl(terminal_.get(), TIOCGWINSZ, &size) == 0 ? size.ws_col : 0, 0};
 }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,6 +77,9 @@ void setUsualAndChangingSettings(const char* terminalName) {
 [[noreturn]] void holdRawModeOn(const char* terminalName, int readyFd) {
   setsid();
   const int fd = open(terminalName, O_RDWR);
+  // Linux makes it the controlling terminal on open; the BSDs and macOS
+  // on this call.
+  ioctl(fd, TIOCSCTTY, 0);
   termios before{};
   tcgetattr(fd, &before);
   {
