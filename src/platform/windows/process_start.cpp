@@ -59,7 +59,7 @@ std::unique_ptr<Console> openConsole() {
   Handle consoleInput(CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
                                   nullptr));
-  // Its screen, where the prompt's line is echoed.
+  // Its screen, where the prompt's line is drawn.
   Handle consoleOutput(CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
                                    nullptr));

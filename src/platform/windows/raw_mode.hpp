@@ -18,11 +18,12 @@ BOOL WINAPI restoreConsoleModeOnControlEvent(DWORD event);
 // The console input in raw mode for as long as the object lives: every key
 // is a key record, read by the program itself; Ctrl+C is a key, not a
 // signal; the console edits and echoes nothing; a cursor key is one record,
-// not a terminal sequence. Held from the first key on, given back only while
-// a redirected standard input is waited for, so that no key typed ahead at
-// the console meets its own mode otherwise. The console's own mode
-// comes back when the object goes, and also when the process is ended
-// meanwhile by a console control event.
+// not a terminal sequence. Held from the first key to the end of the run,
+// also while a redirected standard input is read (the console is watched
+// then, and Ctrl+C must arrive as a key), so that no key typed ahead at the
+// console meets its own mode. The console's own mode comes back when the
+// object goes, and also when the process is ended meanwhile by a console
+// control event.
 class ConsoleRawMode {
  public:
   explicit ConsoleRawMode(HANDLE consoleInput);
