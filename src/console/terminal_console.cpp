@@ -156,16 +156,16 @@ bool TerminalConsole::afterSignal(RedrawRequest request, LineEditor* entry) {
     }
     request = request | jobs->takeRedrawRequest();
   }
-  drawAgain(request, entry);
+  if (facts_.movesCursor) {
+    drawAgain(entry);
+  } else {
+    drawAgainBelow(request, entry);
+  }
   return true;
 }
 
-void TerminalConsole::drawAgain(RedrawRequest request, LineEditor* entry) {
-  if (!facts_.movesCursor) {
-    drawAgainBelow(request, entry);
-    return;
-  }
-  // A resize is one of the reasons to draw again.
+void TerminalConsole::drawAgain(LineEditor* entry) {
+  // Whatever asked for it, the screen may have been resized meanwhile.
   const int columns = port_->screenSize().columns;
   if (facts_.outputIsTerminal) {
     writeScreenAgain(true, {});

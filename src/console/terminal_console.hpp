@@ -51,8 +51,10 @@ class TerminalConsole final : public Console {
   bool beforeWait(LineEditor* entry);
   // The same when a signal cut a wait short, asking for `request`.
   bool afterSignal(RedrawRequest request, LineEditor* entry);
-  void drawAgain(RedrawRequest request, LineEditor* entry);
-  // The same on a terminal that moves no cursor.
+  // The screen blanked and drawn again, `entry` laid out for the width it
+  // has now; with standard output elsewhere, the entry alone where it is.
+  void drawAgain(LineEditor* entry);
+  // The same on a terminal that moves no cursor, as far as `request` asks.
   void drawAgainBelow(RedrawRequest request, LineEditor* entry);
   // The recorded screen written again, after `before`.
   void writeScreenAgain(bool clearFirst, std::string before);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <string>
@@ -63,6 +64,10 @@ struct TerminalSetup {
   bool movesCursor = true;
   RawMode::Outcome rawMode = RawMode::Outcome::Held;
   int columns = 40;
+  PortFacts::Input input = PortFacts::Input::Terminal;
+  bool endsAtCtrlZ = false;
+  bool keepsRawModeForOtherInput = false;
+  std::string standardInput = {};  // when input is not the terminal
 };
 
 // A terminal and its screen, as the port shows them to the console: the
@@ -85,13 +90,16 @@ class FakeTerminal {
   bool inTheBackground = false;
   bool orphaned = false;
   int foregroundWaits = 0;
+  int rawModeGivenBack = 0;
 };
 
 class FakePort final : public ConsolePort, private JobControl {
  public:
   explicit FakePort(FakeTerminal& terminal) : t_(terminal) {
     facts_.outputIsTerminal = t_.setup.outputIsTerminal;
-    facts_.input = PortFacts::Input::Terminal;
+    facts_.input = t_.setup.input;
+    facts_.endsAtCtrlZ = t_.setup.endsAtCtrlZ;
+    facts_.keepsRawModeForOtherInput = t_.setup.keepsRawModeForOtherInput;
     facts_.movesCursor = t_.setup.movesCursor;
     facts_.jobControl = this;
   }
@@ -134,7 +142,14 @@ class FakePort final : public ConsolePort, private JobControl {
     }
     return InputRead::interrupted(takeRedrawRequest());
   }
-  std::size_t readStandardInput(std::span<unsigned char> /*buffer*/) override { return 0; }
+  // A few bytes a call, as a pipe may give them.
+  std::size_t readStandardInput(std::span<unsigned char> buffer) override {
+    std::string& rest = t_.setup.standardInput;
+    const std::size_t count = std::min({buffer.size(), rest.size(), std::size_t{3}});
+    std::copy_n(rest.begin(), count, buffer.begin());
+    rest.erase(0, count);
+    return count;
+  }
 
   void writeOutput(std::span<const ScreenPiece> pieces) override {
     for (const ScreenPiece& piece : pieces) {
@@ -161,7 +176,7 @@ class FakePort final : public ConsolePort, private JobControl {
     rawMode.keys.suspend = 0x1A;    // Ctrl+Z
     return rawMode;
   }
-  void giveBackRawMode() override {}
+  void giveBackRawMode() override { ++t_.rawModeGivenBack; }
   ScreenSize screenSize() override { return {t_.setup.columns, 0}; }
 
   // A continue after a stop is seen by the next wait, as the signal's
@@ -466,6 +481,65 @@ INSTANTIATE_TEST_SUITE_P(
                    1,
                    "ab^Z\nc"}),
     [](const ::testing::TestParamInfo<PromptCase>& info) { return std::string(info.param.name); });
+
+struct OtherInputCase {
+  const char* name;
+  TerminalSetup setup;
+  std::vector<std::string> tokens;  // up to the end of input
+  int rawModeGivenBack;             // once for each token read
+};
+
+class TerminalConsoleOtherInput : public ::testing::TestWithParam<OtherInputCase> {};
+
+// Standard input that is not the terminal: a file's byte-order mark is
+// understood, another terminal's bytes are taken as typed, Ctrl+Z ends a
+// redirected text where the platform says so, and the terminal has its saved
+// settings back while the input is waited for, unless the platform must keep
+// watching it.
+TEST_P(TerminalConsoleOtherInput, IsReadAsThePlatformSays) {
+  const OtherInputCase& c = GetParam();
+  Session session(c.setup);
+  std::vector<std::string> tokens;
+  for (std::optional<TokenStart> token = session.console.readToken(); token;
+       token = session.console.readToken()) {
+    tokens.push_back(textOf(token));
+  }
+  EXPECT_EQ(tokens, c.tokens);
+  EXPECT_EQ(session.terminal.rawModeGivenBack, c.rawModeGivenBack);
+}
+
+const TerminalSetup kFile{.input = PortFacts::Input::Data,
+                          .standardInput =
+                              "\xEF\xBB\xBF"
+                              "1f \x1a 2a"};
+const TerminalSetup kUtf16File{.input = PortFacts::Input::Data,
+                               .standardInput = std::string("\xFF\xFE"
+                                                            "1\0f\0",
+                                                            6)};
+const TerminalSetup kOtherTerminal{.input = PortFacts::Input::OtherTerminal,
+                                   .standardInput =
+                                       "\xEF\xBB\xBF"
+                                       "1f \x1a 2a"};
+const TerminalSetup kWindowsFile{.input = PortFacts::Input::Data,
+                                 .endsAtCtrlZ = true,
+                                 .keepsRawModeForOtherInput = true,
+                                 .standardInput =
+                                     "\xEF\xBB\xBF"
+                                     "1f \x1a 2a"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, TerminalConsoleOtherInput,
+    ::testing::Values(OtherInputCase{"FileLosesItsByteOrderMark", kFile, {"1f", "\x1a", "2a"}, 4},
+                      OtherInputCase{"Utf16FileArrivesAsUtf8", kUtf16File, {"1f"}, 2},
+                      OtherInputCase{"OtherTerminalKeepsBytesThatLookLikeAMark",
+                                     kOtherTerminal,
+                                     {"\xEF\xBB", "\x1a", "2a"},
+                                     4},
+                      OtherInputCase{
+                          "WindowsFileEndsAtCtrlZWithRawModeKept", kWindowsFile, {"1f"}, 0}),
+    [](const ::testing::TestParamInfo<OtherInputCase>& info) {
+      return std::string(info.param.name);
+    });
 
 }  // namespace
 }  // namespace cuepick
