@@ -333,7 +333,7 @@ void composed(FuzzedDataProvider& provider) {
   ScriptedTerminalBytes bytes(builder.script, false);
   KeyDecoder decoder;
   for (const Key& expected : builder.expected) {
-    require(decoder.next(bytes) == expected);
+    require(menuKeyOf(decoder.next(bytes)) == expected);
   }
   require(bytes.exhausted());
 }
@@ -360,7 +360,7 @@ void raw(FuzzedDataProvider& provider) {
     const std::size_t delivered = bytes.delivered();
     const unsigned char lastBefore = bytes.lastByte();
 
-    const Key key = decoder.next(bytes);
+    const Key key = menuKeyOf(decoder.next(bytes));
 
     // A paste marker before the key is no key: count from the key's own
     // first byte.

@@ -8,7 +8,7 @@
 // a character whose cells terminals disagree on, a blank that separates
 // nothing and one wider than the screen are shown by stand-ins; a terminal
 // that moves no cursor is written no escape sequence. A released
-// line ends with its line feed (or was pushed out by the end-of-file
+// line ends with its line feed (or was released by the end-of-file
 // character) and is never longer than a terminal's line.
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -26,16 +26,19 @@
 #include "console/entry_rendering.hpp"
 #include "console/line_editor.hpp"
 #include "console/terminal_screen.hpp"
+#include "console/vt_sequences.hpp"
 #include "console/wine_console_widths.hpp"
 
 namespace {
 
 using cuepick::CellWidths;
+using cuepick::DrawSteps;
 using cuepick::LineEditingKeys;
 using cuepick::LineEditor;
 using cuepick::ShownCharacter;
 using cuepick::TerminalScreen;
 using cuepick::TypedKey;
+using cuepick::vtSequencesOf;
 using cuepick::wineColumnsOf;
 using cuepick::WineConsoleWidths;
 
@@ -102,6 +105,19 @@ constexpr const char* kCharacters[] = {
     "\x0b",
     "\x0c",
 };
+
+// The key to the editor, its drawing appended to `echo` as a terminal gets
+// it.
+LineEditor::Event take(LineEditor& editor, const TypedKey& key, std::string& echo) {
+  DrawSteps steps;
+  const LineEditor::Event event = editor.take(key, steps);
+  echo += vtSequencesOf(steps);
+  return event;
+}
+
+TypedKey byteKey(unsigned char byte) {
+  return TypedKey::ofText(std::string(1, static_cast<char>(byte)));
+}
 
 TypedKey typedKey(FuzzedDataProvider& in) {
   switch (in.ConsumeIntegralInRange(0, 6)) {
@@ -250,7 +266,7 @@ void requireAgrees(const Terminal& terminal, const LineEditor& editor, const Dis
                    int width) {
   LineEditor fresh = editor;
   Terminal drawn(display, width);
-  drawn.screen.feed(fresh.echoOfEntry());
+  drawn.screen.feed(vtSequencesOf(fresh.echoOfEntry()));
   const auto shown = terminal.screen.rows();
   const auto expected = drawn.screen.rows();
   for (std::size_t row = 0; row + static_cast<std::size_t>(terminal.firstRow) < shown.size();
@@ -304,9 +320,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   editor.setWidth(width);
   editor.setStartColumn(display.startColumn);
   Line line{in.ConsumeRandomLengthString(12)};
-  editor.setShownPrefix(line.prefix);
+  editor.setPendingToken(line.prefix);
   auto terminal = std::make_unique<Terminal>(display, width);
-  terminal->screen.feed(editor.echoOfEntry());
+  terminal->screen.feed(vtSequencesOf(editor.echoOfEntry()));
   // After a signal the line is dropped and drawn again on a row of its own
   // with the next key that changes the screen.
   bool drawnFromNextKey = false;
@@ -321,7 +337,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         width = in.ConsumeIntegralInRange(1, 24);
         editor.setWidth(width);
         terminal = std::make_unique<Terminal>(display, width);
-        terminal->screen.feed(editor.echoOfEntry());
+        terminal->screen.feed(vtSequencesOf(editor.echoOfEntry()));
         drawnFromNextKey = false;
         break;
       }
@@ -336,7 +352,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           editor.setWidth(width);
           terminal->screen.resize(display.modelWidth(width));
         }
-        echo = editor.redrawInPlace();
+        echo = vtSequencesOf(editor.redrawInPlace());
         if (!keys.movesCursor && !echo.empty() && echo.front() == '\n') {
           // There the line is drawn again on a row of its own.
           terminal->screen.feed("\n");
@@ -347,20 +363,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       }
       case 2:
-        event = editor.take(typedKey(in), echo);
+        event = take(editor, typedKey(in), echo);
         break;
       case 3:
         // A key quoted.
-        event = editor.take(kLiteralNext, echo);
+        event = take(editor, byteKey(kLiteralNext), echo);
         terminal->screen.feed(echo);
         echo.clear();
         if (event == LineEditor::Event::Editing && in.remaining_bytes() > 0) {
-          event = editor.take(typedKey(in), echo);
+          event = take(editor, typedKey(in), echo);
         }
         break;
       default: {
         const auto byte = in.ConsumeIntegral<unsigned char>();
-        event = editor.take(byte, echo);
+        event = take(editor, byteKey(byte), echo);
         newLine = (byte == '\r' && !keys.ignoreCarriageReturn && keys.carriageReturnIsNewLine) ||
                   (byte == '\n' && !keys.newLineIsCarriageReturn);
         break;
@@ -383,7 +399,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           terminal->screen.feed(moveRight(display.startColumn));
         } else {
           require(!newLine);
-          line.prefix += released;  // pushed out: shown before what comes next
+          line.prefix += released;  // released at the end-of-file key: shown before what comes next
         }
         break;
       }
@@ -393,7 +409,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (in.ConsumeBool()) {
           // Stopped and continued: the screen drawn again.
           terminal = std::make_unique<Terminal>(display, width);
-          terminal->screen.feed(editor.echoOfEntry());
+          terminal->screen.feed(vtSequencesOf(editor.echoOfEntry()));
         } else {
           editor.discardEntry();
           terminal->firstRow = terminal->screen.row();

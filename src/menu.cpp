@@ -65,8 +65,8 @@ int runCuepick(std::span<const std::string> arguments, Console& console, const R
   }
 
   // Further arguments are ignored.
-  const OpenedRomImage rom = openRom(arguments[1]);
-  if (!rom.image) {
+  const std::unique_ptr<RomImage> rom = openRom(arguments[1]);
+  if (!rom) {
     console.write("The filename you specified wasn't found.");
     if (console.ownsWindow()) {
       // Otherwise the window would close before the text can be read.
@@ -74,7 +74,7 @@ int runCuepick(std::span<const std::string> arguments, Console& console, const R
     }
     return 1;
   }
-  return runMenu(console, *rom.image);
+  return runMenu(console, *rom);
 }
 
 }  // namespace cuepick

@@ -10,7 +10,7 @@
 
 namespace cuepick {
 
-using RomOpener = std::function<OpenedRomImage(const std::string& path)>;
+using RomOpener = std::function<std::unique_ptr<RomImage>(const std::string& path)>;
 
 // The program: checks the command line (program name first), opens the ROM
 // image named by the first argument and runs the menu. Returns the exit status.

@@ -33,9 +33,7 @@ struct ProgramRun {
       : console(std::move(keys), std::move(input)) {
     status = runCuepick(args, console, [this](const std::string& path) {
       opened.push_back(path);
-      return openSucceeds
-                 ? OpenedRomImage{std::make_unique<ForwardingRom>(rom), {}}
-                 : OpenedRomImage{nullptr, std::make_error_code(std::errc::is_a_directory)};
+      return openSucceeds ? std::make_unique<ForwardingRom>(rom) : nullptr;
     });
   }
 
@@ -77,9 +75,8 @@ TEST(RunCuepick, UnopenableImageWaitsForAKeyOnlyInAWindowOfItsOwn) {
     std::vector<std::string> args = {"cuepick", "missing.smc", "ignored"};
     ScriptedConsole console(keysOf("zz"), "");
     console.ownWindow = ownWindow;
-    const int status = runCuepick(args, console, [](const std::string&) {
-      return OpenedRomImage{nullptr, std::make_error_code(std::errc::no_such_file_or_directory)};
-    });
+    const int status =
+        runCuepick(args, console, [](const std::string&) { return std::unique_ptr<RomImage>(); });
     EXPECT_EQ(status, 1);
     EXPECT_EQ(console.transcript(), "The filename you specified wasn't found.");
     EXPECT_EQ(console.keyReads(), ownWindow ? 1U : 0U) << "own window " << ownWindow;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "dialogue.hpp"
@@ -90,10 +91,10 @@ TEST(PatchSlot, OffsetPastTheEndOfTheImageIsStillWritten) {
   const std::string original(1000, 'x');
   std::ofstream(path, std::ios::binary) << original;
   {
-    OpenedRomImage opened = openRomImage(path.string());
-    ASSERT_NE(opened.image, nullptr);
+    const std::unique_ptr<RomImage> image = openRomImage(path.string());
+    ASSERT_NE(image, nullptr);
     ScriptedConsole console({}, "55");
-    patchSlot(console, *opened.image, kSlotA);
+    patchSlot(console, *image, kSlotA);
     EXPECT_EQ(console.transcript(), std::string(kPrompt) + "<clear>");
   }
   std::ifstream in(path, std::ios::binary);

@@ -76,19 +76,7 @@ TypedKey::Kind editingKey(char introducer, std::string_view parameters, char fin
 
 }  // namespace
 
-Key KeyDecoder::next(TerminalBytes& bytes) {
-  const Press press = read(bytes);
-  switch (press.kind) {
-    case Press::Kind::Byte:
-      return Key::ofByte(static_cast<unsigned char>(press.text.front()));
-    case Press::Kind::Failed:
-      return Key::failed();
-    default:
-      return Key::other();
-  }
-}
-
-TypedKey KeyDecoder::nextTyped(TerminalBytes& bytes) {
+TypedKey KeyDecoder::next(TerminalBytes& bytes) {
   Press press = read(bytes);
   switch (press.kind) {
     case Press::Kind::Byte:

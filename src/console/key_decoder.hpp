@@ -42,16 +42,14 @@ class KeyDecoder {
   // over a slow link (ssh); a lone Esc is answered after this long.
   static constexpr std::chrono::milliseconds kSlowLinkGap{250};
 
-  // The next key at the menu: a single byte, or Other for anything else.
-  Key next(TerminalBytes& bytes);
-  // The next key at the prompt: a byte or a whole character for the entry,
-  // an editing key, or Ignored for any other key.
-  TypedKey nextTyped(TerminalBytes& bytes);
+  // The next key: a byte or a whole character, an editing key, or Ignored
+  // for any other key press.
+  TypedKey next(TerminalBytes& bytes);
 
  private:
   using Result = TerminalBytes::Result;
 
-  // One key press as read, before it is told as a menu key or typed input.
+  // One key press as read, before it is told as a typed key.
   struct Press {
     enum class Kind {
       Byte,         // `text` holds the byte

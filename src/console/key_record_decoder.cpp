@@ -129,7 +129,7 @@ void KeyRecordDecoder::queue(const ConsoleKey& key, std::uint16_t repeatCount) {
   waiting_.push_back({key, repeatCount == 0 ? 1U : repeatCount});
 }
 
-std::optional<ConsoleKey> KeyRecordDecoder::next() {
+std::optional<TypedKey> KeyRecordDecoder::next() {
   if (waiting_.empty()) {
     return std::nullopt;
   }
@@ -138,14 +138,7 @@ std::optional<ConsoleKey> KeyRecordDecoder::next() {
   if (--front.count == 0) {
     waiting_.pop_front();
   }
-  return key;
-}
-
-Key menuKeyOf(const ConsoleKey& key) {
-  if (key.character == 0 || key.alt || key.character > 0x7F) {
-    return Key::other();
-  }
-  return Key::ofByte(static_cast<unsigned char>(key.character));
+  return typedKeyOf(key);
 }
 
 TypedKey typedKeyOf(const ConsoleKey& key) {

@@ -62,7 +62,7 @@ struct KeyRecord {
   };
 };
 
-// One key press decoded from the records.
+// One key press decoded from the records, before it is told as a typed key.
 struct ConsoleKey {
   char32_t character = 0;  // what it types; 0 for a key that types nothing
   std::uint16_t virtualKey = 0;
@@ -70,7 +70,7 @@ struct ConsoleKey {
   friend constexpr bool operator==(const ConsoleKey&, const ConsoleKey&) = default;
 };
 
-// Turns key records into key presses. A record with a repeat count of n (a
+// Turns key records into typed keys. A record with a repeat count of n (a
 // held key while the program was busy) is n presses. A character beyond
 // U+FFFF comes as two records, one per surrogate half, and is one press; a
 // half without its partner is U+FFFD. The character composed with Alt and the
@@ -82,8 +82,8 @@ class KeyRecordDecoder {
   // Takes one record; the presses it completes are handed out by next(),
   // after those still waiting.
   void take(const KeyRecord& record);
-  // The next press not handed out yet.
-  std::optional<ConsoleKey> next();
+  // The next press not handed out yet, as typedKeyOf() tells it.
+  std::optional<TypedKey> next();
 
  private:
   struct Presses {
@@ -106,14 +106,9 @@ class KeyRecordDecoder {
   std::optional<FirstHalf> firstHalf_;
 };
 
-// What a press is at the menu: a character of one byte is that byte; a key
-// without a character, an Alt combination and any other character are keys
-// of kind Other, so that none can be taken for a menu letter.
-Key menuKeyOf(const ConsoleKey& key);
-
-// What a press is at the prompt: its character as UTF-8 text, or one of the
-// editing keys (the arrows Left and Right, Home, End, Delete); any other key
-// without a character, and any Alt combination, is Ignored.
+// What a press is: its character as UTF-8 text, or one of the editing keys
+// (the arrows Left and Right, Home, End, Delete); any other key without a
+// character, and any Alt combination, is Ignored.
 TypedKey typedKeyOf(const ConsoleKey& key);
 
 }  // namespace cuepick

@@ -22,17 +22,16 @@ constexpr bool isWordCharacter(unsigned char b) {
 }
 
 // From a row of the line to a place on the same or another row.
-std::string moveTo(int fromRow, int toRow, int toColumn) {
-  std::string out = "\r";
+void moveTo(int fromRow, int toRow, int toColumn, DrawSteps& steps) {
+  steps.push_back(DrawStep::of(DrawStep::Kind::CarriageReturn));
   if (toRow < fromRow) {
-    out += "\x1b[" + std::to_string(fromRow - toRow) + "A";
+    steps.push_back(DrawStep::of(DrawStep::Kind::CursorUp, fromRow - toRow));
   } else if (toRow > fromRow) {
-    out += "\x1b[" + std::to_string(toRow - fromRow) + "B";
+    steps.push_back(DrawStep::of(DrawStep::Kind::CursorDown, toRow - fromRow));
   }
   if (toColumn > 0) {
-    out += "\x1b[" + std::to_string(toColumn) + "C";
+    steps.push_back(DrawStep::of(DrawStep::Kind::CursorRight, toColumn));
   }
-  return out;
 }
 
 // The row the terminal's cursor is on.
@@ -53,6 +52,15 @@ std::string textFrom(const std::vector<ShownCharacter>& characters, std::size_t 
   return out;
 }
 
+// The characters from `from` on, which end the line: `wrapPending` when its
+// last cell is the row's last column.
+void drawTextFrom(const std::vector<ShownCharacter>& characters, std::size_t from, bool wrapPending,
+                  DrawSteps& steps) {
+  if (from < characters.size()) {
+    steps.push_back(DrawStep::ofText(textFrom(characters, from), wrapPending));
+  }
+}
+
 // How many characters both lines begin with, shown in the same places.
 std::size_t commonStart(const std::vector<ShownCharacter>& a, const LineLayout& aLayout,
                         const std::vector<ShownCharacter>& b, const LineLayout& bLayout) {
@@ -64,16 +72,20 @@ std::size_t commonStart(const std::vector<ShownCharacter>& a, const LineLayout& 
 }
 
 // Blanks `columns` columns back from the cursor, leaving it there.
-std::string eraseBack(int columns) {
-  const auto n = static_cast<std::size_t>(std::max(columns, 0));
-  return std::string(n, '\b') + std::string(n, ' ') + std::string(n, '\b');
+void eraseBack(int columns, DrawSteps& steps) {
+  if (columns <= 0) {
+    return;
+  }
+  steps.push_back(DrawStep::of(DrawStep::Kind::Backspace, columns));
+  steps.push_back(DrawStep::ofText(std::string(static_cast<std::size_t>(columns), ' ')));
+  steps.push_back(DrawStep::of(DrawStep::Kind::Backspace, columns));
 }
 
 }  // namespace
 
-LineEditor::Event LineEditor::take(const TypedKey& key, std::string& echo) {
+LineEditor::Event LineEditor::take(const TypedKey& key, DrawSteps& steps) {
   if (key.kind == TypedKey::Kind::Text && key.text.size() == 1) {
-    return takeByte(static_cast<unsigned char>(key.text.front()), echo);
+    return takeByte(static_cast<unsigned char>(key.text.front()), steps);
   }
   // Only a character is quoted; any other key does what it does alone.
   quoteNext_ = false;
@@ -94,35 +106,31 @@ LineEditor::Event LineEditor::take(const TypedKey& key, std::string& echo) {
     case TypedKey::Kind::Failed:
       return Event::Editing;
   }
-  update(echo);
+  update(steps);
   return Event::Editing;
 }
 
-LineEditor::Event LineEditor::take(unsigned char byte, std::string& echo) {
-  return takeByte(byte, echo);
-}
-
-LineEditor::Event LineEditor::takeByte(unsigned char byte, std::string& echo) {
+LineEditor::Event LineEditor::takeByte(unsigned char byte, DrawSteps& steps) {
   if (std::exchange(quoteNext_, false)) {
     insert(std::string(1, static_cast<char>(byte)));
-    update(echo);
+    update(steps);
     return Event::Editing;
   }
   if (const std::optional<Event> signal = signalOf(byte)) {
-    return raise(*signal, byte, echo);
+    return raise(*signal, byte, steps);
   }
   const std::optional<unsigned char> c = mapped(byte);
   if (!c) {
     return Event::Editing;
   }
   if (*c == '\n') {
-    return releaseLine(echo);
+    return releaseLine(steps);
   }
   if (is(keys_.endOfFile, *c)) {
-    return pushOutLine(echo);
+    return releaseAtEndOfFile(steps);
   }
   edit(*c);
-  update(echo);
+  update(steps);
   return Event::Editing;
 }
 
@@ -139,18 +147,17 @@ std::optional<LineEditor::Event> LineEditor::signalOf(unsigned char byte) const 
   return std::nullopt;
 }
 
-LineEditor::Event LineEditor::raise(Event signal, unsigned char byte, std::string& echo) {
+LineEditor::Event LineEditor::raise(Event signal, unsigned char byte, DrawSteps& steps) {
   // Shown after the line, which stays for the caller; whatever comes next
   // starts on a row of its own.
   const std::size_t kept = std::exchange(cursor_, entry_.size());
-  update(echo);
+  update(steps);
   cursor_ = kept;
   if (keys_.echo) {
     if (keys_.echoControl) {
-      echo += '^';
-      echo += static_cast<char>(byte ^ 0x40U);
+      drawControlAfterLine(byte, steps);
     }
-    echo += '\n';
+    steps.push_back(DrawStep::of(DrawStep::Kind::NewLine));
   }
   state_ = Shown::FreshRow;
   return signal;
@@ -169,28 +176,28 @@ std::optional<unsigned char> LineEditor::mapped(unsigned char byte) const {
   return byte;
 }
 
-LineEditor::Event LineEditor::releaseLine(std::string& echo) {
+LineEditor::Event LineEditor::releaseLine(DrawSteps& steps) {
   cursor_ = entry_.size();
-  update(echo);
+  update(steps);
   if (keys_.echo) {
-    echo += '\n';
+    steps.push_back(DrawStep::of(DrawStep::Kind::NewLine));
   }
   released_ = std::exchange(entry_, {});
   released_ += '\n';
   cursor_ = 0;
-  prefix_.clear();
+  pendingToken_.clear();
   state_ = Shown::NothingYet;
   return Event::Released;
 }
 
-LineEditor::Event LineEditor::pushOutLine(std::string& echo) {
+LineEditor::Event LineEditor::releaseAtEndOfFile(DrawSteps& steps) {
   // The line stays on the screen, now before what is typed next.
   cursor_ = entry_.size();
-  update(echo);
+  update(steps);
   released_ = std::exchange(entry_, {});
-  prefix_ += released_;
+  pendingToken_ += released_;
   cursor_ = 0;
-  update(echo);
+  update(steps);
   return Event::Released;
 }
 
@@ -225,30 +232,30 @@ void LineEditor::setStartColumn(int column) {
   startColumn_ = std::max(column, 0);
 }
 
-void LineEditor::setShownPrefix(std::string text) {
-  prefix_ = std::move(text);
+void LineEditor::setPendingToken(std::string text) {
+  pendingToken_ = std::move(text);
 }
 
-std::string LineEditor::echoOfEntry() {
+DrawSteps LineEditor::echoOfEntry() {
   state_ = Shown::NothingYet;
-  std::string echo;
-  update(echo);
-  return echo;
+  DrawSteps steps;
+  update(steps);
+  return steps;
 }
 
-std::string LineEditor::redrawInPlace() {
-  std::string echo;
+DrawSteps LineEditor::redrawInPlace() {
+  DrawSteps steps;
   if (keys_.echo && state_ == Shown::Drawn) {
     if (keys_.movesCursor) {
-      echo = backToStart();
+      backToStart(steps);
       state_ = Shown::NothingYet;
     } else {
-      echo += '\n';
+      steps.push_back(DrawStep::of(DrawStep::Kind::NewLine));
       state_ = Shown::FreshRow;
     }
   }
-  update(echo);
-  return echo;
+  update(steps);
+  return steps;
 }
 
 void LineEditor::setCellWidths(CellWidths* widths) {
@@ -351,10 +358,10 @@ LineEditor::Drawing LineEditor::drawingOfLine() {
   TableCellWidths table;
   CellWidths* const widths = cellWidths_ != nullptr ? cellWidths_ : &table;
   Drawing drawing;
-  drawing.characters = renderLine(prefix_, entry_, keys_.utf8, startColumn_, width(), *widths);
+  drawing.characters = renderLine(pendingToken_, entry_, keys_.utf8, startColumn_, width(), *widths);
   drawing.layout = layOutLine(drawing.characters, width(), startColumn_);
   drawing.firstColumn = firstColumn();
-  const std::size_t at = prefix_.size() + cursor_;
+  const std::size_t at = pendingToken_.size() + cursor_;
   drawing.cursor = static_cast<std::size_t>(
       std::partition_point(drawing.characters.begin(), drawing.characters.end(),
                            [at](const ShownCharacter& c) { return c.begin < at; }) -
@@ -362,24 +369,28 @@ LineEditor::Drawing LineEditor::drawingOfLine() {
   return drawing;
 }
 
-void LineEditor::update(std::string& echo) {
+void LineEditor::update(DrawSteps& steps) {
   Drawing now = drawingOfLine();
   if (keys_.echo) {
-    echo += changeTo(now);
+    changeTo(now, steps);
   }
   shown_ = std::move(now);
   state_ = Shown::Drawn;
 }
 
-std::string LineEditor::changeTo(const Drawing& now) const {
+void LineEditor::changeTo(const Drawing& now, DrawSteps& steps) const {
   if (!keys_.movesCursor) {
-    return changeAtEndTo(now);
+    changeAtEndTo(now, steps);
+    return;
   }
   switch (state_) {
     case Shown::NothingYet:
-      return drawWhole(now);
+      drawWhole(now, steps);
+      return;
     case Shown::FreshRow:
-      return moveTo(0, 0, firstColumn()) + drawWhole(now);
+      moveTo(0, 0, firstColumn(), steps);
+      drawWhole(now, steps);
+      return;
     case Shown::Drawn:
       break;
   }
@@ -388,25 +399,34 @@ std::string LineEditor::changeTo(const Drawing& now) const {
   const bool wasAtEnd = atEnd(was, shown_.cursor);
   const bool isAtEnd = atEnd(now.characters, now.cursor);
   if (common == was.size() && common == now.characters.size()) {
-    return moveCursorTo(now);
+    moveCursorTo(now, steps);
+    return;
   }
   if (wasAtEnd && isAtEnd && common == was.size()) {
-    return textFrom(now.characters, common);  // typed at the end
+    drawTextFrom(now.characters, common, now.layout.wrapPending, steps);  // typed at the end
+    return;
   }
   if (wasAtEnd && isAtEnd && common == now.characters.size() && common + 1 == was.size() &&
       !shown_.layout.wrapPending && !now.layout.wrapPending &&
       shown_.layout.end.row == now.layout.end.row) {
     // The last character erased, on the row the cursor is on.
-    return eraseBack(shown_.layout.end.column - now.layout.end.column);
+    eraseBack(shown_.layout.end.column - now.layout.end.column, steps);
+    return;
   }
-  return backToStart() + drawWhole(now);
+  backToStart(steps);
+  drawWhole(now, steps);
 }
 
-std::string LineEditor::changeAtEndTo(const Drawing& now) const {
+void LineEditor::changeAtEndTo(const Drawing& now, DrawSteps& steps) const {
   // The cursor is always at the end of the line there.
   if (state_ != Shown::Drawn) {
     const int blanks = state_ == Shown::FreshRow ? startColumn_ : 0;
-    return std::string(static_cast<std::size_t>(blanks), ' ') + textFrom(now.characters, 0);
+    std::string text(static_cast<std::size_t>(blanks), ' ');
+    text += textFrom(now.characters, 0);
+    if (!text.empty()) {
+      steps.push_back(DrawStep::ofText(std::move(text)));
+    }
+    return;
   }
   const std::vector<ShownCharacter>& was = shown_.characters;
   std::size_t common = 0;
@@ -418,41 +438,55 @@ std::string LineEditor::changeAtEndTo(const Drawing& now) const {
   for (std::size_t i = common; i < was.size(); ++i) {
     erased += std::max(was[i].columns, 0);
   }
-  return eraseBack(erased) + textFrom(now.characters, common);
+  eraseBack(erased, steps);
+  drawTextFrom(now.characters, common, false, steps);
 }
 
-std::string LineEditor::moveCursorTo(const Drawing& now) const {
+void LineEditor::moveCursorTo(const Drawing& now, DrawSteps& steps) const {
   if (now.cursor == shown_.cursor) {
-    return {};
+    return;
   }
   if (atEnd(now.characters, now.cursor) && now.layout.wrapPending) {
     // The cursor cannot be put into a pending wrap; drawing the line
     // leaves it there.
-    return backToStart() + drawWhole(now);
+    backToStart(steps);
+    drawWhole(now, steps);
+    return;
   }
   const ScreenPlace to =
       atEnd(now.characters, now.cursor) ? now.layout.end : now.layout.starts[now.cursor];
-  return moveTo(cursorRow(shown_.layout, shown_.cursor), to.row, to.column);
+  moveTo(cursorRow(shown_.layout, shown_.cursor), to.row, to.column, steps);
 }
 
-std::string LineEditor::backToStart() const {
+void LineEditor::backToStart(DrawSteps& steps) const {
   // Where the line started, when it was drawn on a narrower screen: what
   // it wrote before the start column now is cleared too.
   const int from = std::min(shown_.firstColumn, firstColumn());
-  std::string out = moveTo(cursorRow(shown_.layout, shown_.cursor), 0, from) + "\x1b[J";
+  moveTo(cursorRow(shown_.layout, shown_.cursor), 0, from, steps);
+  steps.push_back(DrawStep::of(DrawStep::Kind::EraseBelow));
   if (firstColumn() > from) {
-    out += "\x1b[" + std::to_string(firstColumn() - from) + "C";
+    steps.push_back(DrawStep::of(DrawStep::Kind::CursorRight, firstColumn() - from));
   }
-  return out;
 }
 
-std::string LineEditor::drawWhole(const Drawing& now) {
-  std::string out = textFrom(now.characters, 0);
+void LineEditor::drawWhole(const Drawing& now, DrawSteps& steps) {
+  drawTextFrom(now.characters, 0, now.layout.wrapPending, steps);
   if (!atEnd(now.characters, now.cursor)) {
     const ScreenPlace& to = now.layout.starts[now.cursor];
-    out += moveTo(now.layout.end.row, to.row, to.column);
+    moveTo(now.layout.end.row, to.row, to.column, steps);
   }
-  return out;
+}
+
+void LineEditor::drawControlAfterLine(unsigned char byte, DrawSteps& steps) const {
+  // Laid out after the line, so that the step says whether it ends in the
+  // last column.
+  std::vector<ShownCharacter> withControl = shown_.characters;
+  ShownCharacter control;
+  control.text = {'^', static_cast<char>(byte ^ 0x40U)};
+  control.columns = 2;
+  withControl.push_back(std::move(control));
+  const bool wrapPending = layOutLine(withControl, width(), startColumn_).wrapPending;
+  steps.push_back(DrawStep::ofText(std::move(withControl.back().text), wrapPending));
 }
 
 }  // namespace cuepick

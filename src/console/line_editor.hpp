@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "cell_widths.hpp"
+#include "draw_step.hpp"
 #include "entry_rendering.hpp"
 #include "typed_key.hpp"
 
 namespace cuepick {
 
-// The terminal's own line-editing characters and input mapping, taken from
-// its settings; a character is absent when the terminal has it switched off.
+// The line-editing characters and input mapping of the saved terminal
+// settings; a character is absent when the terminal has it switched off.
 // The Windows console's conventions fit here too: Backspace (0x08) as
 // erase, Esc as kill, Ctrl+C as interrupt, no suspend.
 struct LineEditingKeys {
@@ -41,8 +42,8 @@ struct LineEditingKeys {
 };
 
 // Edits one line of input typed at a terminal, as its own line discipline
-// does, with a cursor within the line, and says what to write so that the
-// screen shows the line and the cursor where they are. Every character of
+// does, with a cursor within the line, and says in drawing steps what
+// brings the screen to show the line and the cursor where they are. Every character of
 // the line is shown in a form that can be seen (entry_rendering.hpp). It
 // knows the screen's width and what the terminal does at its right edge (a
 // character written in the last column leaves the cursor there until the
@@ -51,8 +52,6 @@ struct LineEditingKeys {
 // screen and drawing the whole line; typing at the end and erasing the
 // last character are drawn in place.
 //
-// The echo assumes the output turns a line feed into a new line at its
-// left edge, as terminals do by default.
 class LineEditor {
  public:
   enum class Event {
@@ -68,13 +67,12 @@ class LineEditor {
 
   explicit LineEditor(const LineEditingKeys& keys) : keys_(keys) {}
 
-  // Takes one typed byte; appends what the terminal should show to `echo`.
-  Event take(unsigned char byte, std::string& echo);
   // Takes one typed key: its text as typed bytes, a whole character at
-  // once, or an editing key.
-  Event take(const TypedKey& key, std::string& echo);
+  // once, or an editing key; appends what the screen should show to
+  // `steps`.
+  Event take(const TypedKey& key, DrawSteps& steps);
   // The line released by the last Released event: ended by its line feed,
-  // or without one when the end-of-file character pushed it out. Empty
+  // or without one when the end-of-file character released it. Empty
   // when that character came on an empty line: the end of input.
   std::string release();
   // Forgets the line typed so far, as the terminal does after a signal.
@@ -87,20 +85,20 @@ class LineEditor {
   // The column the entry's first row starts at, after what the program
   // wrote before it.
   void setStartColumn(int column);
-  // Text shown before the entry and not edited with it: what the
-  // end-of-file character released and the program has not used yet. It
-  // also grows by itself with each line that character releases.
-  void setShownPrefix(std::string text);
+  // The pending token: shown before the entry and not edited with it,
+  // what the end-of-file character released and the program has not used
+  // yet. It also grows by itself with each line that character releases.
+  void setPendingToken(std::string text);
 
-  // Draws the shown prefix and the line typed so far, with the cursor in
+  // Draws the pending token and the line typed so far, with the cursor in
   // place, for a terminal whose cursor is at the start column of a row that
   // shows nothing of it yet (a new prompt, or a screen drawn again).
-  std::string echoOfEntry();
-  // Draws the shown prefix and the line again where they are shown: from
+  DrawSteps echoOfEntry();
+  // Draws the pending token and the line again where they are shown: from
   // the cursor back to the entry's first row, for a screen that was not
   // cleared (standard output elsewhere). A terminal that moves no cursor
   // gets them on a fresh row.
-  std::string redrawInPlace();
+  DrawSteps redrawInPlace();
   // Where the widths of shown characters come from; nullptr (the default):
   // the built-in table. Kept by pointer, it must outlive the editor's use.
   // It is asked each time the line is laid out: one that measures slowly
@@ -125,15 +123,15 @@ class LineEditor {
     FreshRow     // the cursor is at the left edge of an empty row
   };
 
-  Event takeByte(unsigned char byte, std::string& echo);
+  Event takeByte(unsigned char byte, DrawSteps& steps);
   // The signal that `byte` raises, if it is a signal character.
   std::optional<Event> signalOf(unsigned char byte) const;
-  Event raise(Event signal, unsigned char byte, std::string& echo);
+  Event raise(Event signal, unsigned char byte, DrawSteps& steps);
   // The byte as the terminal's mapping of Enter and line feed makes it;
   // none when the terminal ignores it.
   std::optional<unsigned char> mapped(unsigned char byte) const;
-  Event releaseLine(std::string& echo);
-  Event pushOutLine(std::string& echo);
+  Event releaseLine(DrawSteps& steps);
+  Event releaseAtEndOfFile(DrawSteps& steps);
   // An editing character or a character of the entry.
   void edit(unsigned char c);
   void insert(std::string_view text);
@@ -149,21 +147,23 @@ class LineEditor {
 
   // Appends what brings the screen from what it shows to the line as it
   // now is, the cursor included.
-  void update(std::string& echo);
+  void update(DrawSteps& steps);
   Drawing drawingOfLine();
   // What brings the screen from `shown_` to `now`.
-  std::string changeTo(const Drawing& now) const;
+  void changeTo(const Drawing& now, DrawSteps& steps) const;
   // The same, on a terminal that moves no cursor: from the end only.
-  std::string changeAtEndTo(const Drawing& now) const;
-  std::string moveCursorTo(const Drawing& now) const;
-  static std::string drawWhole(const Drawing& now);
+  void changeAtEndTo(const Drawing& now, DrawSteps& steps) const;
+  void moveCursorTo(const Drawing& now, DrawSteps& steps) const;
+  static void drawWhole(const Drawing& now, DrawSteps& steps);
   // From the cursor back to the line's start, all of it cleared.
-  std::string backToStart() const;
+  void backToStart(DrawSteps& steps) const;
+  // A signal character as ^X after the line, the cursor at its end.
+  void drawControlAfterLine(unsigned char byte, DrawSteps& steps) const;
   int firstColumn() const { return std::min(startColumn_, width() - 1); }
   int width() const { return width_ > 0 ? width_ : kDefaultWidth; }
 
   LineEditingKeys keys_;
-  std::string prefix_;
+  std::string pendingToken_;
   std::string entry_;
   std::size_t cursor_ = 0;
   std::string released_;

@@ -1,6 +1,12 @@
 #include "terminal_console.hpp"
 
+#include <algorithm>
+#include <chrono>
 #include <utility>
+
+#include "console_line.hpp"
+#include "input_decoding.hpp"
+#include "typed_key.hpp"
 
 namespace cuepick {
 namespace {
@@ -11,13 +17,66 @@ constexpr std::string_view kScreenSeparator = "\n";
 
 }  // namespace
 
-TerminalConsole::TerminalConsole(std::unique_ptr<TerminalPort> port)
+class TerminalConsole::KeyBytes final : public TerminalBytes {
+ public:
+  KeyBytes(TerminalConsole& console, LineEditor* entry) : console_(console), entry_(entry) {}
+
+  Result firstByte() override {
+    for (;;) {
+      const InputRead read = console_.port_->readKeyInput(std::nullopt);
+      if (const std::optional<Result> result = resultOf(read)) {
+        return *result;
+      }
+    }
+  }
+
+  Result followingByte(std::chrono::milliseconds within) override {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + within;
+    for (;;) {
+      const auto left =
+          std::max(std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()),
+                   std::chrono::milliseconds{0});
+      const InputRead read = console_.port_->readKeyInput(left);
+      if (read.status == InputRead::Status::TimedOut) {
+        return {Status::Timeout, 0};
+      }
+      if (const std::optional<Result> result = resultOf(read)) {
+        return *result;
+      }
+    }
+  }
+
+ private:
+  // The byte a read gave or the end of the keys; nothing when the wait is
+  // to be made again, after what a signal asked for is done.
+  std::optional<Result> resultOf(const InputRead& read) {
+    switch (read.status) {
+      case InputRead::Status::Byte:
+        return Result{Status::Byte, read.byte};
+      case InputRead::Status::Interrupted:
+        if (!console_.afterSignal(read.redraw, entry_)) {
+          return Result{Status::Failed, 0};
+        }
+        return std::nullopt;
+      case InputRead::Status::TimedOut:
+        return std::nullopt;
+      case InputRead::Status::Record:
+      case InputRead::Status::Closed:
+        break;
+    }
+    return Result{Status::Failed, 0};
+  }
+
+  TerminalConsole& console_;
+  LineEditor* entry_;
+};
+
+TerminalConsole::TerminalConsole(std::unique_ptr<ConsolePort> port)
     : port_(std::move(port)),
-      outputIsTerminal_(port_->outputIsTerminal()),
-      movesCursor_(port_->movesCursor()),
-      output_(outputIsTerminal_),
-      input_(port_->standardInput(
-          [this](std::string_view pendingToken) { return editLine(pendingToken); })) {}
+      facts_(port_->facts()),
+      output_(facts_.outputIsTerminal),
+      input_(standardInput()) {}
 
 TerminalConsole::~TerminalConsole() {
   flushOutput();
@@ -33,10 +92,10 @@ void TerminalConsole::writeError(std::string_view text) {
 }
 
 void TerminalConsole::clearScreen() {
-  if (!outputIsTerminal_) {
+  if (!facts_.outputIsTerminal) {
     return;
   }
-  if (movesCursor_) {
+  if (facts_.movesCursor) {
     output_.clear();
   } else {
     output_.separate(kScreenSeparator);
@@ -44,7 +103,7 @@ void TerminalConsole::clearScreen() {
 }
 
 bool TerminalConsole::ownsWindow() const {
-  return port_->ownsWindow();
+  return facts_.ownsWindow;
 }
 
 void TerminalConsole::flushOutput() {
@@ -53,23 +112,25 @@ void TerminalConsole::flushOutput() {
   }
   const std::vector<ScreenPiece> pending = output_.takePending();
   // Standard output elsewhere draws nothing on the terminal: it is written.
-  if (outOfReach_ && outputIsTerminal_) {
+  if (orphaned_ && facts_.outputIsTerminal) {
     return;
   }
-  port_->writeScreen(pending);
+  port_->writeOutput(pending);
 }
 
 bool TerminalConsole::takeTerminal() {
-  if (outOfReach_) {
+  if (orphaned_) {
     return false;
   }
-  switch (port_->takeKeyMode()) {
-    case KeyModeOutcome::Held:
+  const RawMode rawMode = port_->takeRawMode();
+  switch (rawMode.outcome) {
+    case RawMode::Outcome::Held:
+      editingKeys_ = rawMode.keys;
       return true;
-    case KeyModeOutcome::OutOfReach:
-      outOfReach_ = true;
+    case RawMode::Outcome::Orphaned:
+      orphaned_ = true;
       return false;
-    case KeyModeOutcome::Refused:
+    case RawMode::Outcome::Refused:
       break;
   }
   flushOutput();
@@ -77,30 +138,36 @@ bool TerminalConsole::takeTerminal() {
 }
 
 bool TerminalConsole::beforeWait(LineEditor* entry) {
-  RedrawRequest request = port_->takeRedrawRequest();
+  JobControl* const jobs = facts_.jobControl;
+  return afterSignal(jobs != nullptr ? jobs->takeRedrawRequest() : RedrawRequest::None, entry);
+}
+
+bool TerminalConsole::afterSignal(RedrawRequest request, LineEditor* entry) {
   if (request == RedrawRequest::None) {
     flushOutput();
     return true;
   }
   // Continued in the background, the program draws nothing there: it waits,
   // stopped, until it is brought to the foreground, which continues it again.
-  if (!port_->awaitForeground()) {
-    outOfReach_ = true;
-    return false;
+  if (JobControl* const jobs = facts_.jobControl) {
+    if (!jobs->awaitForeground()) {
+      orphaned_ = true;
+      return false;
+    }
+    request = request | jobs->takeRedrawRequest();
   }
-  request = request | port_->takeRedrawRequest();
-  drawAgain(request, entry);
+  if (facts_.movesCursor) {
+    drawAgain(entry);
+  } else {
+    drawAgainBelow(request, entry);
+  }
   return true;
 }
 
-void TerminalConsole::drawAgain(RedrawRequest request, LineEditor* entry) {
-  if (!movesCursor_) {
-    drawAgainBelow(request, entry);
-    return;
-  }
-  // A resize is one of the reasons to draw again.
-  const int columns = port_->columns();
-  if (outputIsTerminal_) {
+void TerminalConsole::drawAgain(LineEditor* entry) {
+  // Whatever asked for it, the screen may have been resized meanwhile.
+  const int columns = port_->screenSize().columns;
+  if (facts_.outputIsTerminal) {
     writeScreenAgain(true, {});
   } else {
     flushOutput();
@@ -109,7 +176,8 @@ void TerminalConsole::drawAgain(RedrawRequest request, LineEditor* entry) {
     entry->setWidth(columns);
     // With standard output elsewhere the screen was not blanked: the entry
     // is drawn again where it is, from its first row.
-    port_->echo(outputIsTerminal_ ? entry->echoOfEntry() : entry->redrawInPlace());
+    const DrawSteps steps = facts_.outputIsTerminal ? entry->echoOfEntry() : entry->redrawInPlace();
+    port_->draw(steps);
   }
 }
 
@@ -121,16 +189,17 @@ void TerminalConsole::drawAgainBelow(RedrawRequest request, LineEditor* entry) {
     flushOutput();
     return;
   }
-  if (outputIsTerminal_) {
+  if (facts_.outputIsTerminal) {
     writeScreenAgain(false, std::string(kScreenSeparator));
   } else {
     flushOutput();
     if (entry != nullptr) {
-      port_->echo(kScreenSeparator);
+      const DrawStep newLine = DrawStep::of(DrawStep::Kind::NewLine);
+      port_->draw({&newLine, 1});
     }
   }
   if (entry != nullptr) {
-    port_->echo(entry->echoOfEntry());
+    port_->draw(entry->echoOfEntry());
   }
 }
 
@@ -138,22 +207,72 @@ void TerminalConsole::writeScreenAgain(bool clearFirst, std::string before) {
   // The record holds what was still to be written.
   static_cast<void>(output_.takePending());
   const ScreenPiece screen{clearFirst, std::move(before) + output_.screen()};
-  port_->writeScreen({&screen, 1});
+  port_->writeOutput({&screen, 1});
+}
+
+TypedKey TerminalConsole::nextKey(LineEditor* entry) {
+  if (facts_.keys == PortFacts::Keys::Bytes) {
+    KeyBytes bytes(*this, entry);
+    return byteKeys_.next(bytes);
+  }
+  for (;;) {
+    if (std::optional<TypedKey> key = recordKeys_.next()) {
+      return std::move(*key);
+    }
+    const InputRead read = port_->readKeyInput(std::nullopt);
+    switch (read.status) {
+      case InputRead::Status::Record:
+        recordKeys_.take(read.record);
+        break;
+      case InputRead::Status::Interrupted:
+        if (!afterSignal(read.redraw, entry)) {
+          return TypedKey::of(TypedKey::Kind::Failed);
+        }
+        break;
+      case InputRead::Status::TimedOut:
+        break;
+      case InputRead::Status::Byte:
+      case InputRead::Status::Closed:
+        return TypedKey::of(TypedKey::Kind::Failed);
+    }
+  }
 }
 
 Key TerminalConsole::readKey() {
   if (!takeTerminal() || !beforeWait(nullptr)) {
     return Key::failed();
   }
-  return port_->readKey([this] { return beforeWait(nullptr); });
+  return menuKeyOf(nextKey(nullptr));
+}
+
+TokenReader::Fill TerminalConsole::standardInput() {
+  if (facts_.input == PortFacts::Input::Terminal) {
+    LineRead editedLine = [this](std::string_view pendingToken) { return editLine(pendingToken); };
+    return facts_.endsAtCtrlZ ? consoleLineFill(std::move(editedLine))
+                              : editedLineFill(std::move(editedLine));
+  }
+  TokenReader::Fill fill = [this](std::span<unsigned char> buffer, std::string_view) {
+    return port_->readStandardInput(buffer);
+  };
+  // A byte-order mark is a file's: typed bytes that look like one (ÿþ on an
+  // eight-bit terminal) are the entry.
+  if (facts_.input == PortFacts::Input::Data) {
+    fill = decodingByteOrderMark(std::move(fill));
+  }
+  // The end mark is looked for in the decoded text, so a 0x1A byte within a
+  // UTF-16 character ends nothing.
+  return facts_.endsAtCtrlZ ? endingAtEndOfFileCharacter(std::move(fill)) : fill;
 }
 
 std::optional<TokenStart> TerminalConsole::readToken() {
-  if (!port_->inputIsTerminal()) {
+  if (facts_.input != PortFacts::Input::Terminal) {
     flushOutput();
-    // The terminal keeps its own settings while another input is waited
-    // for, so that its signal characters work there as they always have.
-    port_->releaseKeyMode();
+    // The terminal has its saved settings back while another input is
+    // waited for, so that its signal characters work there as they always
+    // have.
+    if (!facts_.keepsRawModeForOtherInput) {
+      port_->giveBackRawMode();
+    }
   }
   // From the terminal, the prompt is shown once the line editor waits.
   return input_.readToken();
@@ -164,42 +283,71 @@ std::string TerminalConsole::editLine(std::string_view pendingToken) {
     return {};  // nothing can be read: the end of input
   }
   if (!editor_) {
-    LineEditingKeys keys = port_->lineEditingKeys();
-    keys.movesCursor = movesCursor_;
+    LineEditingKeys keys = editingKeys_;
+    keys.movesCursor = facts_.movesCursor;
     editor_.emplace(keys);
-    editor_->setCellWidths(port_->cellWidths());
+    editor_->setCellWidths(facts_.cellWidths);
   }
   if (output_.hasPending()) {
     // A new prompt is to be shown: its line starts on the prompt's own
-    // fresh row, on a screen as wide as it is now, with what the last line
-    // left for this entry (`2` of `1a 2` pushed out by the end-of-file key)
+    // fresh row, on a screen as wide as it is now, with the token the last
+    // line left pending (`2` of `1a 2` released by the end-of-file key)
     // before what is typed.
-    editor_->setWidth(port_->columns());
     flushOutput();
-    editor_->setStartColumn(port_->cursorColumn());
-    editor_->setShownPrefix(std::string(pendingToken));
-    port_->echo(editor_->echoOfEntry());
+    const ScreenSize size = port_->screenSize();
+    editor_->setWidth(size.columns);
+    editor_->setStartColumn(facts_.reportsCursorColumn ? size.cursorColumn : 0);
+    editor_->setPendingToken(std::string(pendingToken));
+    port_->draw(editor_->echoOfEntry());
   }
   if (!beforeWait(&*editor_)) {
     return {};
   }
-  return editPromptLine(*editor_, *this);
+  return editKeys(*editor_);
 }
 
-TypedKey TerminalConsole::readTypedKey() {
-  return port_->readTypedKey([this] { return beforeWait(&*editor_); });
+std::string TerminalConsole::editKeys(LineEditor& editor) {
+  DrawSteps steps;
+  for (;;) {
+    const TypedKey typed = nextKey(&editor);
+    if (typed.kind == TypedKey::Kind::Failed) {
+      return {};  // the terminal is gone: the end of input
+    }
+    steps.clear();
+    const LineEditor::Event event = editor.take(typed, steps);
+    if (!steps.empty()) {
+      port_->draw(steps);
+    }
+    switch (event) {
+      case LineEditor::Event::Editing:
+        break;
+      case LineEditor::Event::Released:
+        return editor.release();
+      case LineEditor::Event::Interrupt:
+        raiseFromPrompt(PromptSignal::Interrupt, editor);
+        break;
+      case LineEditor::Event::Quit:
+        raiseFromPrompt(PromptSignal::Quit, editor);
+        break;
+      case LineEditor::Event::Suspend:
+        raiseFromPrompt(PromptSignal::Suspend, editor);
+        break;
+    }
+  }
 }
 
-void TerminalConsole::echo(std::string_view text) {
-  port_->echo(text);
-}
-
-RaiseOutcome TerminalConsole::raise(PromptSignal signal) {
-  return port_->raise(signal);
-}
-
-void TerminalConsole::redraw() {
-  beforeWait(&*editor_);
+void TerminalConsole::raiseFromPrompt(PromptSignal signal, LineEditor& editor) {
+  switch (port_->raise(signal)) {
+    case RaiseOutcome::Continued:
+      // The continue is seen by the next wait, which draws the screen
+      // again; what is held is written now.
+      beforeWait(&editor);
+      break;
+    case RaiseOutcome::Ignored:
+      // The terminal would have dropped the line typed so far.
+      editor.discardEntry();
+      break;
+  }
 }
 
 }  // namespace cuepick

@@ -2,8 +2,8 @@
 
 // The ROM image file: opened as it is, changed one durable byte at a time.
 // Each platform implements it in src/platform/PLATFORM/rom_image.cpp, which
-// CMake picks. Failures carry the system's own error code: the dialogue tells
-// the user the same texts whatever it is, but tests and diagnostics can see it.
+// CMake picks. A failed write carries the system's own error code: the
+// dialogue tells the user the same text whatever it is, but tests can see it.
 
 #include <cstdint>
 #include <memory>
@@ -23,14 +23,8 @@ class RomImage {
   virtual std::error_code writeByte(std::uint32_t offset, std::uint8_t value) = 0;
 };
 
-// An opened image, or why none could be opened.
-struct OpenedRomImage {
-  std::unique_ptr<RomImage> image;
-  std::error_code error;
-};
-
 // Opens an existing file for binary update without creating, truncating or
 // locking it; no image when it cannot be opened for writing.
-OpenedRomImage openRomImage(const std::string& path);
+std::unique_ptr<RomImage> openRomImage(const std::string& path);
 
 }  // namespace cuepick

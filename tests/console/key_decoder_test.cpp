@@ -34,7 +34,7 @@ std::vector<Key> decodeAll(std::vector<int> script) {
   KeyDecoder decoder;
   std::vector<Key> keys;
   do {
-    keys.push_back(decoder.next(bytes));
+    keys.push_back(menuKeyOf(decoder.next(bytes)));
   } while (keys.back().kind != Key::Kind::Failed && keys.size() < 32);
   return keys;
 }
@@ -187,7 +187,7 @@ std::vector<TypedKey> typeAll(std::vector<int> script) {
   KeyDecoder decoder;
   std::vector<TypedKey> keys;
   do {
-    keys.push_back(decoder.nextTyped(bytes));
+    keys.push_back(decoder.next(bytes));
   } while (keys.back().kind != TypedKey::Kind::Failed && keys.size() < 32);
   return keys;
 }

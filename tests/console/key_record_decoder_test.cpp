@@ -47,14 +47,23 @@ std::vector<KeyRecord> altNumpad(std::vector<std::uint16_t> digitKeys, char16_t 
   return records;
 }
 
-std::vector<ConsoleKey> decode(const std::vector<KeyRecord>& records) {
+std::vector<TypedKey> decode(const std::vector<KeyRecord>& records) {
   KeyRecordDecoder decoder;
   for (const KeyRecord& record : records) {
     decoder.take(record);
   }
-  std::vector<ConsoleKey> keys;
-  while (const std::optional<ConsoleKey> key = decoder.next()) {
+  std::vector<TypedKey> keys;
+  while (const std::optional<TypedKey> key = decoder.next()) {
     keys.push_back(*key);
+  }
+  return keys;
+}
+
+// The typed keys of the presses, as the decoder hands them out.
+std::vector<TypedKey> typed(const std::vector<ConsoleKey>& presses) {
+  std::vector<TypedKey> keys;
+  for (const ConsoleKey& press : presses) {
+    keys.push_back(typedKeyOf(press));
   }
   return keys;
 }
@@ -113,17 +122,17 @@ TEST(KeyRecordDecoder, TurnsRecordsIntoPresses) {
        {c, c, {0x1B, kEscape, false}, c}},
   };
   for (const DecodeCase& testCase : cases) {
-    EXPECT_EQ(decode(testCase.records), testCase.expected) << testCase.what;
+    EXPECT_EQ(decode(testCase.records), typed(testCase.expected)) << testCase.what;
   }
 }
 
 TEST(KeyRecordDecoder, HandsOutWhatIsWaitingBeforeTheNextRecord) {
   KeyRecordDecoder decoder;
   decoder.take(down(kLetterC, u'c', 0, 2));
-  ASSERT_EQ(decoder.next(), (ConsoleKey{U'c', kLetterC, false}));
+  ASSERT_EQ(decoder.next(), TypedKey::ofText("c"));
   decoder.take(down('X', u'x'));
-  EXPECT_EQ(decoder.next(), (ConsoleKey{U'c', kLetterC, false}));
-  EXPECT_EQ(decoder.next(), (ConsoleKey{U'x', 'X', false}));
+  EXPECT_EQ(decoder.next(), TypedKey::ofText("c"));
+  EXPECT_EQ(decoder.next(), TypedKey::ofText("x"));
   EXPECT_EQ(decoder.next(), std::nullopt);
 }
 
@@ -145,7 +154,7 @@ TEST(MenuKeyOf, OnlyAOneByteCharacterWithoutAltIsAMenuByte) {
       {"an emoji", {U'\U0001F600', kPacket, false}, Key::other()},
   };
   for (const MenuCase& testCase : cases) {
-    EXPECT_EQ(menuKeyOf(testCase.key), testCase.expected) << testCase.what;
+    EXPECT_EQ(menuKeyOf(typedKeyOf(testCase.key)), testCase.expected) << testCase.what;
   }
 }
 

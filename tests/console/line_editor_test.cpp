@@ -13,12 +13,18 @@
 #include "console/key_decoder.hpp"
 #include "console/scripted_terminal_bytes.hpp"
 #include "console/terminal_screen.hpp"
+#include "console/vt_sequences.hpp"
 #include "console/wine_console_widths.hpp"
 
 namespace cuepick {
 namespace {
 
 using Event = LineEditor::Event;
+
+// One typed byte as a key of its own.
+TypedKey byteKey(char c) {
+  return TypedKey::ofText(std::string(1, c));
+}
 
 // The characters of a usual terminal: Backspace sends DEL.
 LineEditingKeys usualKeys() {
@@ -64,9 +70,9 @@ Outcome type(const LineEditingKeys& keys, std::string_view typed) {
   TerminalScreen screen(80, keys.utf8);
   Outcome outcome;
   for (const char c : typed) {
-    std::string echo;
-    const Event event = editor.take(static_cast<unsigned char>(c), echo);
-    screen.feed(echo);
+    DrawSteps echo;
+    const Event event = editor.take(byteKey(c), echo);
+    screen.feed(vtSequencesOf(echo));
     if (event != Event::Editing) {
       outcome.events.push_back(eventName(editor, event));
     }
@@ -275,8 +281,8 @@ std::vector<TypedKey> typedKeysOf(std::string_view typed) {
   ScriptedTerminalBytes bytes(std::move(script));
   KeyDecoder decoder;
   std::vector<TypedKey> keys;
-  for (TypedKey key = decoder.nextTyped(bytes); key.kind != TypedKey::Kind::Failed;
-       key = decoder.nextTyped(bytes)) {
+  for (TypedKey key = decoder.next(bytes); key.kind != TypedKey::Kind::Failed;
+       key = decoder.next(bytes)) {
     keys.push_back(key);
   }
   return keys;
@@ -293,7 +299,7 @@ struct ScreenCase {
   int cursorColumn;
   int width = 80;
   int startColumn = 0;
-  std::string shownPrefix = {};
+  std::string pendingToken = {};
 
   friend std::ostream& operator<<(std::ostream& out, const ScreenCase& c) { return out << c.name; }
 };
@@ -303,15 +309,15 @@ struct Typist {
       : editor(keys), screen(c.width, keys.utf8) {
     editor.setWidth(c.width);
     editor.setStartColumn(c.startColumn);
-    editor.setShownPrefix(c.shownPrefix);
+    editor.setPendingToken(c.pendingToken);
     screen.feed(std::string(static_cast<std::size_t>(c.startColumn), ' '));
-    screen.feed(editor.echoOfEntry());
+    screen.feed(vtSequencesOf(editor.echoOfEntry()));
   }
   void type(std::string_view typed) {
     for (const TypedKey& key : typedKeysOf(typed)) {
-      std::string echo;
+      DrawSteps echo;
       editor.take(key, echo);
-      screen.feed(echo);
+      screen.feed(vtSequencesOf(echo));
     }
   }
 
@@ -384,7 +390,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "z",
                    "   z", 0, 4, 6, 3},
         ScreenCase{"entry_after_text_wraps", "abcdef", "   abc\ndef", 1, 3, 6, 3},
-        ScreenCase{"shown_prefix_stays", "3\x7f\x7f\x15\x1b[H4", "124", 0, 3, 80, 0, "12"},
+        ScreenCase{"pending_token_stays", "3\x7f\x7f\x15\x1b[H4", "124", 0, 3, 80, 0, "12"},
         ScreenCase{"tab_shown_as_blanks_to_the_next_stop", "1\t2\x1b[D\x1b[D\x7f", "        2", 0,
                    0},
         // A wide character cannot fit a screen one column wide: it is
@@ -405,14 +411,49 @@ TEST(LineEditor, DrawnAgainAtANewWidthWithTheCursorInPlace) {
   typist.type("abcdefg\x1b[D");
   typist.editor.setWidth(5);
   TerminalScreen narrow(5, true);
-  narrow.feed(typist.editor.echoOfEntry());
+  narrow.feed(vtSequencesOf(typist.editor.echoOfEntry()));
   EXPECT_EQ(narrow.text(), "abcde\nfg");
   EXPECT_EQ(narrow.row(), 1);
   EXPECT_EQ(narrow.column(), 1);
-  std::string echo;
-  typist.editor.take('\x7f', echo);
-  narrow.feed(echo);
+  DrawSteps echo;
+  typist.editor.take(byteKey('\x7f'), echo);
+  narrow.feed(vtSequencesOf(echo));
   EXPECT_EQ(narrow.text(), "abcde\ng");
+}
+
+// A console that wraps at once (the Windows console) relies on each text
+// step saying whether it left the cursor in a pending wrap: the flag must be
+// what a terminal shows after that step, whatever drew it (typing at the
+// end, a whole redraw, a wide character pushed to the next row, the echo of
+// a signal character after the line).
+TEST(LineEditor, TextStepsSayWhereTheyLeaveAPendingWrap) {
+  const struct {
+    const char* what;
+    int width;
+    const char* typed;
+  } cases[] = {
+      {"typed up to the edge, then on", 5, "12345678"},
+      {"a redraw from the middle of a full row", 5, "12345\x1b[H0"},
+      {"a wide character at the edge", 5, "1234\xe4\xb8\xad\xe4\xb8\xad"},
+      {"the signal character's echo ending at the edge", 5, "abc\x03"},
+      {"the signal character's echo past the edge", 4, "abc\x03"},
+      {"a line as wide as one column", 1, "ab\x1b[D\x7f"},
+  };
+  for (const auto& c : cases) {
+    LineEditor editor(utf8Keys());
+    editor.setWidth(c.width);
+    TerminalScreen screen(c.width, true);
+    for (const TypedKey& key : typedKeysOf(c.typed)) {
+      DrawSteps steps;
+      editor.take(key, steps);
+      for (const DrawStep& step : steps) {
+        screen.feed(vtSequencesOf({&step, 1}));
+        if (step.kind == DrawStep::Kind::Text) {
+          EXPECT_EQ(step.wrapPending, screen.wrapPending()) << c.what << ": " << step.text;
+        }
+      }
+    }
+  }
 }
 
 // The Windows console's conventions: Backspace erases a whole character (a
@@ -438,7 +479,7 @@ TEST(LineEditor, WindowsConsoleConventions) {
     LineEditor editor(keys);
     std::vector<std::string> events;
     for (const TypedKey& key : keysTyped) {
-      std::string echo;
+      DrawSteps echo;
       const Event event = editor.take(key, echo);
       if (event != Event::Editing) {
         events.push_back(eventName(editor, event));
@@ -450,26 +491,26 @@ TEST(LineEditor, WindowsConsoleConventions) {
 
 TEST(LineEditor, DiscardedEntryIsGoneAndTheNextLineStartsAfresh) {
   LineEditor editor(usualKeys());
-  std::string echo;
+  DrawSteps echo;
   for (const char c : std::string_view("1f")) {
-    editor.take(static_cast<unsigned char>(c), echo);
+    editor.take(byteKey(c), echo);
   }
   editor.discardEntry();
   EXPECT_EQ(editor.entry(), "");
-  EXPECT_EQ(editor.take('2', echo), Event::Editing);
-  EXPECT_EQ(editor.take('\r', echo), Event::Released);
+  EXPECT_EQ(editor.take(byteKey('2'), echo), Event::Editing);
+  EXPECT_EQ(editor.take(byteKey('\r'), echo), Event::Released);
   EXPECT_EQ(editor.release(), "2\n");
 }
 
 TEST(LineEditor, LineLongerThanATerminalKeepsIsCutThereAndStillEnds) {
   LineEditor editor(usualKeys());
-  std::string echo;
+  DrawSteps echo;
   for (int i = 0; i < 5000; ++i) {
-    editor.take('x', echo);
+    editor.take(byteKey('x'), echo);
   }
-  EXPECT_EQ(editor.take('\r', echo), Event::Released);
+  EXPECT_EQ(editor.take(byteKey('\r'), echo), Event::Released);
   EXPECT_EQ(editor.release(), std::string(4095, 'x') + "\n");
-  EXPECT_EQ(echo, std::string(4095, 'x') + "\n");
+  EXPECT_EQ(vtSequencesOf(echo), std::string(4095, 'x') + "\n");
 }
 
 // The prompt's row and, from the left edge of the row below, the line: the
@@ -502,7 +543,7 @@ struct PromptCase {
   std::string entry = {};
   std::function<void(LineEditingKeys&)> settings = usual;
   int width = 80;
-  std::string shownPrefix = {};
+  std::string pendingToken = {};
   bool wineConsole = false;  // the widths of Wine's console, measured by it
 
   friend std::ostream& operator<<(std::ostream& out, const PromptCase& c) { return out << c.name; }
@@ -519,17 +560,17 @@ struct PromptedLine {
       editor.setCellWidths(&console);
     }
     editor.setWidth(c.width);
-    editor.setShownPrefix(c.shownPrefix);
-    show(std::string(kPromptRow) + "\n" + editor.echoOfEntry());
+    editor.setPendingToken(c.pendingToken);
+    show(std::string(kPromptRow) + "\n" + vtSequencesOf(editor.echoOfEntry()));
   }
 
   void type(std::string_view typed) {
     for (const TypedKey& key : typedKeysOf(typed)) {
-      std::string echo;
+      DrawSteps echo;
       if (editor.take(key, echo) == Event::Released) {
         released.push_back(editor.release());
       }
-      show(echo);
+      show(vtSequencesOf(echo));
     }
   }
   void show(std::string_view echo) {
@@ -540,7 +581,7 @@ struct PromptedLine {
   TerminalScreen drawnAfresh() const {
     LineEditor copy = editor;
     TerminalScreen fresh(width, keys.utf8, columns);
-    fresh.feed(std::string(kPromptRow) + "\n" + copy.echoOfEntry());
+    fresh.feed(std::string(kPromptRow) + "\n" + vtSequencesOf(copy.echoOfEntry()));
     return fresh;
   }
 
@@ -872,9 +913,9 @@ TEST(LineEditor, EditsALineOfCharactersTerminalsMakeWide) {
     editor.setWidth(10);
     TerminalScreen screen(10, true, &xtermColumnsOf);
     for (const TypedKey& key : typedKeysOf(repeated(wide, 6) + "1f\x1b[Hx")) {
-      std::string echo;
-      editor.take(key, echo);
-      screen.feed(echo);
+      DrawSteps steps;
+      editor.take(key, steps);
+      screen.feed(vtSequencesOf(steps));
     }
     EXPECT_EQ(screen.text(), joined({"x", repeated(wide, 4), "\n", repeated(wide, 2), "1f"}))
         << wide;
@@ -893,7 +934,7 @@ TEST(LineEditor, RedrawInPlaceDrawsTheLineOnceWhereItIs) {
     PromptedLine line(c);
     line.type(movesCursor ? "1f\x01xyzabcdefgh\x1b[D\x1b[D" : "1f\x01xyzabcdefgh");
     const std::vector<std::string> before = line.screen.rows();
-    line.show(line.editor.redrawInPlace());
+    line.show(vtSequencesOf(line.editor.redrawInPlace()));
     if (movesCursor) {
       EXPECT_EQ(line.screen.rows(), before);
       const TerminalScreen fresh = line.drawnAfresh();

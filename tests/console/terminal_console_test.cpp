@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "console/terminal_screen.hpp"
+#include "console/vt_sequences.hpp"
 
 namespace cuepick {
 namespace {
@@ -60,13 +62,17 @@ const Happening kContinuedOrphaned{Happening::Kind::ContinuedOrphaned, {}};
 struct TerminalSetup {
   bool outputIsTerminal = true;
   bool movesCursor = true;
-  KeyModeOutcome keyMode = KeyModeOutcome::Held;
+  RawMode::Outcome rawMode = RawMode::Outcome::Held;
   int columns = 40;
+  PortFacts::Input input = PortFacts::Input::Terminal;
+  bool endsAtCtrlZ = false;
+  bool keepsRawModeForOtherInput = false;
+  std::string standardInput = {};  // when input is not the terminal
 };
 
 // A terminal and its screen, as the port shows them to the console: the
 // screen model shows standard output (when it is the terminal) and the
-// echo; standard output elsewhere is kept apart. A blanking starts a new
+// drawing; standard output elsewhere is kept apart. A blanking starts a new
 // screen model at the terminal's current width.
 class FakeTerminal {
  public:
@@ -74,6 +80,8 @@ class FakeTerminal {
 
   TerminalSetup setup;
   std::deque<Happening> happenings;
+  std::deque<RaiseOutcome> raiseAnswers;  // the platform's answer to each raise
+  std::vector<PromptSignal> raised;
   TerminalScreen screen;
   std::string everything;  // all bytes the terminal got, a blanking as <clear>
   std::string redirected;  // standard output when it is not the terminal
@@ -82,18 +90,68 @@ class FakeTerminal {
   bool inTheBackground = false;
   bool orphaned = false;
   int foregroundWaits = 0;
+  int rawModeGivenBack = 0;
 };
 
-class FakePort final : public TerminalPort {
+class FakePort final : public ConsolePort, private JobControl {
  public:
-  explicit FakePort(FakeTerminal& terminal) : t_(terminal) {}
+  explicit FakePort(FakeTerminal& terminal) : t_(terminal) {
+    facts_.outputIsTerminal = t_.setup.outputIsTerminal;
+    facts_.input = t_.setup.input;
+    facts_.endsAtCtrlZ = t_.setup.endsAtCtrlZ;
+    facts_.keepsRawModeForOtherInput = t_.setup.keepsRawModeForOtherInput;
+    facts_.movesCursor = t_.setup.movesCursor;
+    facts_.jobControl = this;
+  }
 
-  bool outputIsTerminal() const override { return t_.setup.outputIsTerminal; }
-  bool inputIsTerminal() const override { return true; }
-  bool movesCursor() const override { return t_.setup.movesCursor; }
-  bool ownsWindow() const override { return false; }
+  const PortFacts& facts() const override { return facts_; }
 
-  void writeScreen(std::span<const ScreenPiece> pieces) override {
+  // Delivers the signals that come before the next key, as the wait sees
+  // them; the end of the keys once they are used up.
+  InputRead readKeyInput(std::optional<std::chrono::milliseconds> within) override {
+    if (!bytes_.empty()) {
+      const unsigned char byte = bytes_.front();
+      bytes_.pop_front();
+      return InputRead::ofByte(byte);
+    }
+    // A request already made ends the wait at once.
+    if (t_.request != RedrawRequest::None || t_.happenings.empty()) {
+      return t_.request != RedrawRequest::None ? InputRead::interrupted(takeRedrawRequest())
+             : within                          ? InputRead::of(InputRead::Status::TimedOut)
+                                               : InputRead::of(InputRead::Status::Closed);
+    }
+    const Happening next = t_.happenings.front();
+    t_.happenings.pop_front();
+    switch (next.kind) {
+      case Happening::Kind::Typed:
+        bytes_.assign(next.text.begin(), next.text.end());
+        return readKeyInput(within);
+      case Happening::Kind::Resized:
+        t_.setup.columns = next.columns;
+        t_.request = t_.request | RedrawRequest::Resized;
+        break;
+      case Happening::Kind::ContinuedInTheBackground:
+        t_.inTheBackground = true;
+        [[fallthrough]];
+      case Happening::Kind::ContinuedOrphaned:
+        t_.orphaned = next.kind == Happening::Kind::ContinuedOrphaned;
+        [[fallthrough]];
+      case Happening::Kind::Continued:
+        t_.request = RedrawRequest::Continued;
+        break;
+    }
+    return InputRead::interrupted(takeRedrawRequest());
+  }
+  // A few bytes a call, as a pipe may give them.
+  std::size_t readStandardInput(std::span<unsigned char> buffer) override {
+    std::string& rest = t_.setup.standardInput;
+    const std::size_t count = std::min({buffer.size(), rest.size(), std::size_t{3}});
+    std::copy_n(rest.begin(), count, buffer.begin());
+    rest.erase(0, count);
+    return count;
+  }
+
+  void writeOutput(std::span<const ScreenPiece> pieces) override {
     for (const ScreenPiece& piece : pieces) {
       if (!t_.setup.outputIsTerminal) {
         t_.redirected += piece.text;
@@ -107,17 +165,33 @@ class FakePort final : public TerminalPort {
     }
   }
   void writeError(std::string_view text) override { t_.errors += text; }
-  void echo(std::string_view text) override { toTerminal(text); }
+  void draw(std::span<const DrawStep> steps) override { toTerminal(vtSequencesOf(steps)); }
 
-  KeyModeOutcome takeKeyMode() override { return t_.setup.keyMode; }
-  void releaseKeyMode() override {}
-  LineEditingKeys lineEditingKeys() override {
-    LineEditingKeys keys;
-    keys.erase = 0x7F;
-    keys.endOfFile = 0x04;
-    return keys;
+  RawMode takeRawMode() override {
+    RawMode rawMode{t_.setup.rawMode, {}};
+    rawMode.keys.erase = 0x7F;
+    rawMode.keys.endOfFile = 0x04;  // Ctrl+D
+    rawMode.keys.interrupt = 0x03;  // Ctrl+C
+    rawMode.keys.quit = 0x1C;       // Ctrl+\ (backslash)
+    rawMode.keys.suspend = 0x1A;    // Ctrl+Z
+    return rawMode;
   }
-  CellWidths* cellWidths() override { return nullptr; }
+  void giveBackRawMode() override { ++t_.rawModeGivenBack; }
+  ScreenSize screenSize() override { return {t_.setup.columns, 0}; }
+
+  // A continue after a stop is seen by the next wait, as the signal's
+  // handler runs there.
+  RaiseOutcome raise(PromptSignal signal) override {
+    t_.raised.push_back(signal);
+    const RaiseOutcome answer = t_.raiseAnswers.front();
+    t_.raiseAnswers.pop_front();
+    if (answer == RaiseOutcome::Continued) {
+      t_.request = RedrawRequest::Continued;
+    }
+    return answer;
+  }
+
+ private:
   bool awaitForeground() override {
     ++t_.foregroundWaits;
     if (std::exchange(t_.inTheBackground, false)) {
@@ -126,68 +200,15 @@ class FakePort final : public TerminalPort {
     return !t_.orphaned;
   }
   RedrawRequest takeRedrawRequest() override { return std::exchange(t_.request, {}); }
-  int columns() override { return t_.setup.columns; }
-  int cursorColumn() override { return 0; }
 
-  Key readKey(const WaitInterrupted& interrupted) override {
-    const std::optional<std::string> text = nextTyped(interrupted);
-    return text && text->size() == 1 ? Key::ofByte(static_cast<unsigned char>(text->front()))
-                                     : Key::failed();
-  }
-  TypedKey readTypedKey(const WaitInterrupted& interrupted) override {
-    const std::optional<std::string> text = nextTyped(interrupted);
-    return text ? TypedKey::ofText(*text) : TypedKey::of(TypedKey::Kind::Failed);
-  }
-  RaiseOutcome raise(PromptSignal /*signal*/) override { return RaiseOutcome::Ignored; }
-
-  TokenReader::Fill standardInput(LineRead editedLine) override {
-    return editedLineFill(std::move(editedLine));
-  }
-
- private:
   void toTerminal(std::string_view text) {
     t_.everything += text;
     t_.screen.feed(text);
   }
 
-  // Delivers the signals that come before the next key, as the wait sees
-  // them; nothing once the keys are used up or a wait is given up.
-  std::optional<std::string> nextTyped(const WaitInterrupted& interrupted) {
-    while (!t_.happenings.empty()) {
-      // A request already made ends the wait at once.
-      if (t_.request != RedrawRequest::None) {
-        if (!interrupted()) {
-          return std::nullopt;
-        }
-        continue;
-      }
-      const Happening next = t_.happenings.front();
-      t_.happenings.pop_front();
-      switch (next.kind) {
-        case Happening::Kind::Typed:
-          return next.text;
-        case Happening::Kind::Resized:
-          t_.setup.columns = next.columns;
-          t_.request = t_.request | RedrawRequest::Resized;
-          break;
-        case Happening::Kind::ContinuedInTheBackground:
-          t_.inTheBackground = true;
-          [[fallthrough]];
-        case Happening::Kind::ContinuedOrphaned:
-          t_.orphaned = next.kind == Happening::Kind::ContinuedOrphaned;
-          [[fallthrough]];
-        case Happening::Kind::Continued:
-          t_.request = RedrawRequest::Continued;
-          break;
-      }
-      if (!interrupted()) {
-        return std::nullopt;
-      }
-    }
-    return std::nullopt;
-  }
-
   FakeTerminal& t_;
+  PortFacts facts_;
+  std::deque<unsigned char> bytes_;
 };
 
 constexpr std::string_view kMenu = "Menu\nA) one\n\n";
@@ -339,8 +360,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // In an orphaned process group the terminal's foreground can never be had:
 // nothing is drawn there any more, and no key is read.
-TEST(TerminalConsoleOutOfReach, DrawsNothingWhenKeyModeCannotBeTaken) {
-  Session session({.keyMode = KeyModeOutcome::OutOfReach});
+TEST(TerminalConsoleOrphaned, DrawsNothingWhenRawModeCannotBeTaken) {
+  Session session({.rawMode = RawMode::Outcome::Orphaned});
   EXPECT_EQ(session.menuKey({typed("c")}), Key::failed());
   session.console.clearScreen();
   session.console.write("Unrecognized input.\n");
@@ -349,7 +370,7 @@ TEST(TerminalConsoleOutOfReach, DrawsNothingWhenKeyModeCannotBeTaken) {
   EXPECT_EQ(session.terminal.errors, "no key\n");
 }
 
-TEST(TerminalConsoleOutOfReach, DrawsNothingOnceContinuedThere) {
+TEST(TerminalConsoleOrphaned, DrawsNothingOnceContinuedThere) {
   Session session(kTerminal);
   EXPECT_EQ(session.menuKey({kContinuedOrphaned, typed("c")}), Key::failed());
   EXPECT_EQ(session.terminal.foregroundWaits, 1);
@@ -359,7 +380,7 @@ TEST(TerminalConsoleOutOfReach, DrawsNothingOnceContinuedThere) {
   EXPECT_EQ(session.terminal.everything, kMenu);
 }
 
-// `2` of `1a 2`, pushed out by the end-of-file key, starts the next entry:
+// `2` of `1a 2`, released by the end-of-file key, starts the next entry:
 // the next prompt shows it before what is typed, and the token goes on.
 TEST(TerminalConsolePrompt, TokenLeftByTheLastLineStartsTheNextPromptsLine) {
   Session session(kTerminal);
@@ -367,6 +388,158 @@ TEST(TerminalConsolePrompt, TokenLeftByTheLastLineStartsTheNextPromptsLine) {
   EXPECT_EQ(textOf(session.promptToken(typedEach("f\r"))), "2f");
   EXPECT_EQ(session.terminal.screen.text(), promptShowing("2f"));
 }
+
+struct PromptCase {
+  const char* name;
+  std::string typed;
+  std::deque<RaiseOutcome> answers;  // the platform's answer to each raise
+  std::string token;                 // the first token of the line released
+  std::vector<PromptSignal> raised;
+  std::size_t redraws;
+  std::string entry;  // what the terminal shows below the prompt at the end
+};
+
+class TerminalConsolePromptKeys : public ::testing::TestWithParam<PromptCase> {};
+
+TEST_P(TerminalConsolePromptKeys, ActsOnEachKeyAsTheTerminalWould) {
+  const PromptCase& c = GetParam();
+  Session session({.columns = 20});
+  session.terminal.raiseAnswers.assign(c.answers.begin(), c.answers.end());
+  EXPECT_EQ(textOf(session.promptToken(typedEach(c.typed))), c.token);
+  EXPECT_EQ(session.terminal.raised, c.raised);
+  // The prompt's own blanking, and one for each redraw.
+  EXPECT_EQ(occurrences(session.terminal.everything, "<clear>"), 1 + c.redraws);
+  std::string shown = promptShowing(c.entry);
+  if (c.entry.empty()) {
+    shown.pop_back();  // the screen's text ends with its last row that shows anything
+  }
+  EXPECT_EQ(session.terminal.screen.text(), shown);
+  EXPECT_TRUE(session.terminal.raiseAnswers.empty());
+}
+
+using enum PromptSignal;
+using enum RaiseOutcome;
+
+// The platform's answer alone decides whether the line survives a signal:
+// an ignored suspend drops it even when the program was continued for some
+// other reason meanwhile, as a terminal would.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TerminalConsolePromptKeys,
+    ::testing::Values(
+        PromptCase{"ReleasesTheLineAtItsLineFeed", "1f\r", {}, "1f", {}, 0, "1f"},
+        PromptCase{"ErasesAsItDraws",
+                   "1x\x7f"
+                   "f\r",
+                   {},
+                   "1f",
+                   {},
+                   0,
+                   "1f"},
+        PromptCase{
+            "EditingKeysMoveWithinTheLineAndAreNoData", "2\x1b[D\x1b[A3\r", {}, "32", {}, 0, "32"},
+        PromptCase{"EndOfFileOnAnEmptyLineIsTheEnd", "\x04", {}, "<end>", {}, 0, ""},
+        PromptCase{"TerminalGoneMidLineIsTheEnd", "1f", {}, "<end>", {}, 0, "1f"},
+        PromptCase{"IgnoredInterruptDropsTheLine",
+                   "ab\x03"
+                   "cd\r",
+                   {Ignored},
+                   "cd",
+                   {Interrupt},
+                   0,
+                   "ab^C\ncd"},
+        PromptCase{"IgnoredQuitDropsTheLine",
+                   "ab\x1c"
+                   "cd\r",
+                   {Ignored},
+                   "cd",
+                   {Quit},
+                   0,
+                   "ab^\\\ncd"},
+        PromptCase{"IgnoredSuspendDropsTheLine",
+                   "ab\x1a"
+                   "cd\r",
+                   {Ignored},
+                   "cd",
+                   {Suspend},
+                   0,
+                   "ab^Z\ncd"},
+        PromptCase{"ContinuedAfterSuspendRedrawsAndKeepsTheLine",
+                   "ab\x1a"
+                   "cd\r",
+                   {Continued},
+                   "ab",
+                   {Suspend},
+                   1,
+                   "abcd"},
+        PromptCase{"EachSignalIsAnsweredOnItsOwn",
+                   "a\x1a"
+                   "b\x1a"
+                   "c\r",
+                   {Continued, Ignored},
+                   "c",
+                   {Suspend, Suspend},
+                   1,
+                   "ab^Z\nc"}),
+    [](const ::testing::TestParamInfo<PromptCase>& info) { return std::string(info.param.name); });
+
+struct OtherInputCase {
+  const char* name;
+  TerminalSetup setup;
+  std::vector<std::string> tokens;  // up to the end of input
+  int rawModeGivenBack;             // once for each token read
+};
+
+class TerminalConsoleOtherInput : public ::testing::TestWithParam<OtherInputCase> {};
+
+// Standard input that is not the terminal: a file's byte-order mark is
+// understood, another terminal's bytes are taken as typed, Ctrl+Z ends a
+// redirected text where the platform says so, and the terminal has its saved
+// settings back while the input is waited for, unless the platform must keep
+// watching it.
+TEST_P(TerminalConsoleOtherInput, IsReadAsThePlatformSays) {
+  const OtherInputCase& c = GetParam();
+  Session session(c.setup);
+  std::vector<std::string> tokens;
+  for (std::optional<TokenStart> token = session.console.readToken(); token;
+       token = session.console.readToken()) {
+    tokens.push_back(textOf(token));
+  }
+  EXPECT_EQ(tokens, c.tokens);
+  EXPECT_EQ(session.terminal.rawModeGivenBack, c.rawModeGivenBack);
+}
+
+const TerminalSetup kFile{.input = PortFacts::Input::Data,
+                          .standardInput =
+                              "\xEF\xBB\xBF"
+                              "1f \x1a 2a"};
+const TerminalSetup kUtf16File{.input = PortFacts::Input::Data,
+                               .standardInput = std::string("\xFF\xFE"
+                                                            "1\0f\0",
+                                                            6)};
+const TerminalSetup kOtherTerminal{.input = PortFacts::Input::OtherTerminal,
+                                   .standardInput =
+                                       "\xEF\xBB\xBF"
+                                       "1f \x1a 2a"};
+const TerminalSetup kWindowsFile{.input = PortFacts::Input::Data,
+                                 .endsAtCtrlZ = true,
+                                 .keepsRawModeForOtherInput = true,
+                                 .standardInput =
+                                     "\xEF\xBB\xBF"
+                                     "1f \x1a 2a"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, TerminalConsoleOtherInput,
+    ::testing::Values(OtherInputCase{"FileLosesItsByteOrderMark", kFile, {"1f", "\x1a", "2a"}, 4},
+                      OtherInputCase{"Utf16FileArrivesAsUtf8", kUtf16File, {"1f"}, 2},
+                      OtherInputCase{"OtherTerminalKeepsBytesThatLookLikeAMark",
+                                     kOtherTerminal,
+                                     {"\xEF\xBB", "\x1a", "2a"},
+                                     4},
+                      OtherInputCase{
+                          "WindowsFileEndsAtCtrlZWithRawModeKept", kWindowsFile, {"1f"}, 0}),
+    [](const ::testing::TestParamInfo<OtherInputCase>& info) {
+      return std::string(info.param.name);
+    });
 
 }  // namespace
 }  // namespace cuepick

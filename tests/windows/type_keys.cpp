@@ -29,7 +29,7 @@
 //                        CHAR, the character the digits compose
 //   sleep:MS             a pause of MS milliseconds
 //   wait:STRING          until STRING is on the console's screen (30 s)
-//   keymode              until the console input is in key mode: no
+//   rawmode              until the console input is in raw mode: no
 //                        processed input, line input or echo (30 s)
 //   ended:HEX[:OUTHEX]   until the command has ended (30 s); then the console
 //                        input's mode must be HEX, and the console output's
@@ -324,8 +324,8 @@ class Typist {
         write(keyRecord(false, key, 0, LEFT_ALT_PRESSED | NUMLOCK_ON));
       }
       write(keyRecord(false, VK_MENU, characterField(fields, 1), NUMLOCK_ON));
-    } else if (verb == L"keymode") {
-      waitForKeyMode();
+    } else if (verb == L"rawmode") {
+      waitForRawMode();
     } else if (verb == L"ended") {
       if (WaitForSingleObject(child_, kWaitMilliseconds) != WAIT_OBJECT_0) {
         throw ScriptError("timed out waiting for the command to end");
@@ -390,15 +390,15 @@ class Typist {
     }
   }
 
-  void waitForKeyMode() {
+  void waitForRawMode() {
     constexpr DWORD kConsoleModes = ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT;
     const ULONGLONG deadline = GetTickCount64() + kWaitMilliseconds;
     for (DWORD mode = 0; GetConsoleMode(input_, &mode) == FALSE || (mode & kConsoleModes) != 0;) {
       if (GetTickCount64() > deadline) {
-        throw ScriptError("timed out waiting for key mode");
+        throw ScriptError("timed out waiting for raw mode");
       }
       if (WaitForSingleObject(child_, 1) == WAIT_OBJECT_0) {
-        throw ScriptError("the command ended before it set key mode");
+        throw ScriptError("the command ended before it set raw mode");
       }
     }
   }

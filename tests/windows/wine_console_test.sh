@@ -500,7 +500,7 @@ $menu"
     # are keys, whatever the gap, in every run.
     for run in $(seq 20); do
       make_rom rom.smc
-      type_keys "keymode text:x sleep:$((run % 4)) press:C:\u0003:0x8 text:zq" \
+      type_keys "rawmode text:x sleep:$((run % 4)) press:C:\u0003:0x8 text:zq" \
         cmd /c "cuepick.exe rom.smc > transcript.txt"
       expect_status 0
       expect_transcript 2
@@ -553,7 +553,7 @@ $menu"
   held_key_repeated)
     # A key held while the program is busy: one record, a repeat count of 3.
     make_rom rom.smc
-    type_keys "keymode press:X:x::3 text:zq" cmd /c "cuepick.exe rom.smc > transcript.txt"
+    type_keys "rawmode press:X:x::3 text:zq" cmd /c "cuepick.exe rom.smc > transcript.txt"
     expect_status 0
     expect_transcript 3
     expect_changed rom.smc ""
@@ -658,9 +658,9 @@ $menu"
 
   console_unit_tests)
     # The unit tests that need a console, which they skip without one.
-    start "wine '$unit_tests' --gtest_filter='KeyMode.*:OutputModeTest.*:WatchedReadTest.*:ConsoleCellMeasure.MeasuresInTheConsole*' > unit.txt 2>&1"
+    start "wine '$unit_tests' --gtest_filter='ConsoleRawMode.*:OutputModeTest.*:WatchedReadTest.*:ConsoleCellMeasure.MeasuresInTheConsole*:ConsoleDrawing.*:WindowsConsolePortTest.*' > unit.txt 2>&1"
     expect_status 0
-    grep -qF '[  PASSED  ] 6 tests.' unit.txt || fail "unit tests: $(cat unit.txt)"
+    grep -qF '[  PASSED  ] 9 tests.' unit.txt || fail "unit tests: $(cat unit.txt)"
     if grep -qF SKIPPED unit.txt; then fail "unit tests skipped: $(cat unit.txt)"; fi
     ;;
 
@@ -724,6 +724,28 @@ Press any key to exit."
       expect_status 1
       [[ "$(cat message.txt && echo .)" == "The filename you specified wasn't found.." ]] ||
         fail "message for $missing: '$(cat message.txt)'"
+    done
+    ;;
+
+  device_names_refused)
+    # Console and device names are no ROM image: each is refused with the
+    # open-failure text, also where Wine opens the console for the name
+    # (CON.smc is CON whatever its extension). A program that takes write
+    # access to a console handle there hangs Wine's server and every program
+    # of the prefix, so each run has a time limit, and a run that reaches it
+    # ends the prefix's server rather than leaving the other checks waiting.
+    for name in 'CON.smc' 'CONIN$' '\\.\CONIN$' 'C:\CON' 'con' 'CONOUT$' 'NUL' 'COM1'; do
+      rm -f message.txt
+      printf 'cuepick.exe %s > message.txt\r\n' "$name" >open.bat
+      start "timeout $((step_seconds - 10)) wine cmd /c open.bat"
+      status=$(exit_status)
+      if [[ $status == 124 ]]; then
+        wineserver -k || true
+        fail "cuepick.exe $name did not end"
+      fi
+      [[ $status == 1 ]] || fail "exit status $status for $name, expected 1"
+      [[ "$(cat message.txt && echo .)" == "The filename you specified wasn't found.." ]] ||
+        fail "message for $name: '$(cat message.txt)'"
     done
     ;;
 

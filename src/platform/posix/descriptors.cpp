@@ -10,7 +10,8 @@
 #include <csignal>
 #include <utility>
 
-#include "platform/posix/signals.hpp"
+#include "platform/posix/redraw_requests.hpp"
+#include "platform/posix/signal_sets.hpp"
 
 namespace cuepick {
 namespace {
@@ -71,15 +72,6 @@ Readiness waitUntilReady(int fd, bool forWriting, int timeoutMillis,
                              timeoutMillis < 0 ? nullptr : &limit, whileWaiting));
 }
 
-// Waits for a byte from the terminal in key mode, as waitUntilReady. A
-// continue or a resize that comes after the last look for one, even just
-// before the wait, still cuts it short: those signals are held off until
-// pselect() lets them in for the wait itself. Otherwise the screen would be
-// drawn again only after the next key.
-Readiness waitForTerminal(int fd, int timeoutMillis) {
-  return waitUntilReady(fd, false, timeoutMillis, maskWhileWaiting());
-}
-
 // The descriptor is non-blocking, as whoever started the program may have
 // left it. The flag belongs to the open file they share, so it stays as it is
 // and the read or write waits instead.
@@ -99,6 +91,14 @@ bool moreInputWaiting(int fd) {
 
 }  // namespace
 
+// A continue or a resize that comes after the last look for one, even just
+// before the wait, still cuts it short: those signals are blocked until
+// pselect() lets them in for the wait itself. Otherwise the screen would be
+// drawn again only after the next key.
+Readiness waitForTerminal(int fd, int timeoutMillis) {
+  return waitUntilReady(fd, false, timeoutMillis, maskWhileWaiting());
+}
+
 bool writeAll(int fd, std::string_view text) {
   while (!text.empty()) {
     const ssize_t written = ::write(fd, text.data(), text.size());
@@ -116,96 +116,45 @@ bool writeAll(int fd, std::string_view text) {
   return true;
 }
 
-TerminalBytes::Result TerminalReader::firstByte() {
-  for (;;) {
-    const Readiness ready = waitForTerminal(fd_, -1);
-    if (ready == Readiness::Interrupted) {
-      if (!interrupted_()) {
-        return {Status::Failed, 0};
-      }
-      continue;
-    }
-    // Also when the wait itself cannot be made (poll() on macOS, for a
-    // descriptor past select()'s set): then the read waits.
-    if (const std::optional<Result> read = readAfter(ready)) {
-      return *read;
-    }
-  }
-}
-
-TerminalBytes::Result TerminalReader::followingByte(std::chrono::milliseconds within) {
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + within;
-  for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    const int leftMillis =
-        static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
-    const Readiness ready = waitForTerminal(fd_, leftMillis);
-    switch (ready) {
-      case Readiness::Ready:
-        if (const std::optional<Result> read = readAfter(ready)) {
-          return *read;
-        }
-        continue;
-      case Readiness::TimedOut:
-        return {Status::Timeout, 0};
-      case Readiness::Interrupted:
-        if (!interrupted_()) {
-          return {Status::Failed, 0};
-        }
-        continue;
-      case Readiness::Failed:
-        return {Status::Failed, 0};
-    }
-  }
-}
-
-// The byte the wait that ended `ready` was for; nothing when the wait is
-// to be made again.
-std::optional<TerminalBytes::Result> TerminalReader::readAfter(Readiness ready) {
+ByteRead readByte(int fd) {
   unsigned char byte = 0;
-  const ssize_t got = ::read(fd_, &byte, 1);
+  const ssize_t got = ::read(fd, &byte, 1);
   if (got == 1) {
-    return Result{Status::Byte, byte};
+    return {ByteRead::Status::Byte, byte};
   }
   if (got < 0 && errno == EINTR) {
-    return interrupted_() ? std::nullopt : std::optional(Result{Status::Failed, 0});
+    return {ByteRead::Status::Interrupted, 0};
   }
-  if (got < 0 && wouldBlock(errno) && ready == Readiness::Ready) {
-    return std::nullopt;  // taken meanwhile by another reader of the terminal
+  if (got < 0 && wouldBlock(errno)) {
+    return {ByteRead::Status::WouldBlock, 0};
   }
-  // End of file (a hung-up terminal) or an error: no key will come.
-  return Result{Status::Failed, 0};
+  return {ByteRead::Status::Closed, 0};
 }
 
-// Standard input for the token reader when it is not the terminal keys come
-// from (that one is edited by the console itself). Another terminal is read
-// one byte at a time up to the end of what it has released (a line, or what
-// the end-of-file key pushed out), so nothing past it is taken; a line
-// that arrived untranslated ends at its '\r'.
-TokenReader::Fill standardInputFill(int fd, bool terminal) {
-  return [fd, terminal](std::span<unsigned char> buffer, std::string_view) -> std::size_t {
-    std::size_t stored = 0;
-    while (stored < buffer.size()) {
-      const std::size_t wanted = terminal ? 1 : buffer.size() - stored;
-      const ssize_t got = ::read(fd, buffer.data() + stored, wanted);
-      if (got < 0 && errno == EINTR) {
-        continue;
-      }
-      if (got < 0 && wouldBlock(errno) && awaitAfterWouldBlock(fd, false)) {
-        continue;
-      }
-      if (got <= 0) {
-        break;
-      }
-      stored += static_cast<std::size_t>(got);
-      const unsigned char last = buffer[stored - 1];
-      if (!terminal || last == '\n' || last == '\r' || !moreInputWaiting(fd)) {
-        break;
-      }
+// Another terminal is read one byte at a time up to the end of what it has
+// released (a line, or what the end-of-file key released), so nothing past
+// it is taken; a line that arrived untranslated ends at its '\r'.
+std::size_t readInput(int fd, bool terminal, std::span<unsigned char> buffer) {
+  std::size_t stored = 0;
+  while (stored < buffer.size()) {
+    const std::size_t wanted = terminal ? 1 : buffer.size() - stored;
+    const ssize_t got = ::read(fd, buffer.data() + stored, wanted);
+    if (got < 0 && errno == EINTR) {
+      continue;
     }
-    return stored;
-  };
+    if (got < 0 && wouldBlock(errno) && awaitAfterWouldBlock(fd, false)) {
+      continue;
+    }
+    if (got <= 0) {
+      break;
+    }
+    stored += static_cast<std::size_t>(got);
+    const unsigned char last = buffer[stored - 1];
+    if (!terminal || last == '\n' || last == '\r' || !moreInputWaiting(fd)) {
+      break;
+    }
+  }
+  return stored;
 }
 
 void fillClosedStandardDescriptors() {

@@ -1,16 +1,11 @@
 #pragma once
 
-// Waits and I/O on descriptors: the terminal keys come from, standard input
-// for the token reader, and output that must arrive whole.
+// Waits and I/O on descriptors: the terminal keys come from, standard input,
+// and output that must arrive whole.
 
-#include <chrono>
 #include <cstddef>
-#include <optional>
+#include <span>
 #include <string_view>
-
-#include "console/key_decoder.hpp"
-#include "console/terminal_port.hpp"
-#include "console/token_reader.hpp"
 
 namespace cuepick {
 
@@ -20,27 +15,23 @@ enum class Readiness { Ready, TimedOut, Interrupted, Failed };
 // non-blocking descriptor; false when it cannot.
 bool writeAll(int fd, std::string_view text);
 
-// Terminal bytes from the key-mode terminal descriptor. `interrupted` is
-// called when a signal cut a wait or a read short: the program may have been
-// stopped and continued, or the terminal resized; when it answers false, no
-// byte comes.
-class TerminalReader final : public TerminalBytes {
- public:
-  TerminalReader(int fd, const WaitInterrupted& interrupted) : fd_(fd), interrupted_(interrupted) {}
+// Waits until the terminal in raw mode can be read, at most `timeoutMillis`
+// (-1: no limit). A signal that asks for a redraw ends the wait
+// (Interrupted), also one that came just before it.
+Readiness waitForTerminal(int fd, int timeoutMillis);
 
-  Result firstByte() override;
-  Result followingByte(std::chrono::milliseconds within) override;
-
- private:
-  std::optional<Result> readAfter(Readiness ready);
-
-  int fd_;
-  const WaitInterrupted& interrupted_;
+// One byte read from `fd`.
+struct ByteRead {
+  enum class Status { Byte, Interrupted, WouldBlock, Closed };
+  Status status;
+  unsigned char byte;
 };
+ByteRead readByte(int fd);
 
-// Standard input for the token reader when it is not the terminal keys come
-// from (that one is edited by the console itself).
-TokenReader::Fill standardInputFill(int fd, bool terminal);
+// Reads standard input into `buffer`: how many bytes it stored, 0 at the
+// end or on an error. A `terminal` (not the one keys come from) gives no
+// more than it has released.
+std::size_t readInput(int fd, bool terminal, std::span<unsigned char> buffer);
 
 // A closed standard descriptor is filled with /dev/null where it can be,
 // so that nothing opened later takes its number.

@@ -94,17 +94,17 @@ class PosixRomImage final : public RomImage {
 
 }  // namespace
 
-OpenedRomImage openRomImage(const std::string& path) {
+std::unique_ptr<RomImage> openRomImage(const std::string& path) {
   // No O_CREAT and no O_TRUNC: only an existing file is opened, as it is.
   FileDescriptor opened(open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY));
   if (!opened.valid()) {
-    return {nullptr, lastError()};
+    return nullptr;
   }
   FileDescriptor file = aboveStandardDescriptors(std::move(opened));
   if (!file.valid()) {
-    return {nullptr, lastError()};
+    return nullptr;
   }
-  return {std::make_unique<PosixRomImage>(std::move(file)), {}};
+  return std::make_unique<PosixRomImage>(std::move(file));
 }
 
 }  // namespace cuepick

@@ -1,18 +1,16 @@
 #include "platform/posix/terminal_port.hpp"
 
-#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <string>
 #include <utility>
 
-#include "console/input_decoding.hpp"
-#include "console/terminal_console.hpp"
+#include "console/vt_sequences.hpp"
 #include "platform/posix/descriptors.hpp"
-#include "platform/posix/signals.hpp"
+#include "platform/posix/job_control.hpp"
+#include "platform/posix/redraw_requests.hpp"
 
 namespace cuepick {
 namespace {
@@ -23,6 +21,13 @@ bool isControllingTerminal(int inputFd, const FileDescriptor& terminal) {
   // terminal; on any other terminal, and on what is no terminal, the call
   // fails.
   return terminal.valid() && tcgetpgrp(inputFd) != -1;
+}
+
+PortFacts::Input standardInputOf(int inputFd, const FileDescriptor& terminal) {
+  if (isControllingTerminal(inputFd, terminal)) {
+    return PortFacts::Input::Terminal;
+  }
+  return isatty(inputFd) != 0 ? PortFacts::Input::OtherTerminal : PortFacts::Input::Data;
 }
 
 // Cursor home, then erase the whole screen in the current colours.
@@ -40,26 +45,60 @@ int signalNumberOf(PromptSignal signal) {
   return SIGTSTP;
 }
 
-// A terminal that moves no cursor, as linenoise and less tell it: one that
-// shows escape sequences as text (Emacs' shell buffers, some IDE consoles).
-bool terminalMovesCursor() {
-  const char* const name = std::getenv("TERM");
-  return name == nullptr || std::string_view(name) != "dumb";
-}
-
 }  // namespace
 
 PosixTerminalPort::PosixTerminalPort(FileDescriptor terminal, int inputFd, int outputFd,
                                      int errorFd, bool movesCursor)
-    : terminal_(std::move(terminal)),
-      inputFd_(inputFd),
-      outputFd_(outputFd),
-      errorFd_(errorFd),
-      outputIsTerminal_(isatty(outputFd) != 0),
-      inputIsTerminal_(isControllingTerminal(inputFd, terminal_)),
-      movesCursor_(movesCursor) {}
+    : terminal_(std::move(terminal)), inputFd_(inputFd), outputFd_(outputFd), errorFd_(errorFd) {
+  facts_.outputIsTerminal = isatty(outputFd) != 0;
+  facts_.input = standardInputOf(inputFd, terminal_);
+  facts_.movesCursor = movesCursor;
+  facts_.jobControl = this;
+}
 
-void PosixTerminalPort::writeScreen(std::span<const ScreenPiece> pieces) {
+InputRead PosixTerminalPort::readKeyInput(std::optional<std::chrono::milliseconds> within) {
+  for (;;) {
+    const int timeoutMillis = within ? static_cast<int>(within->count()) : -1;
+    const Readiness ready = waitForTerminal(terminal_.get(), timeoutMillis);
+    switch (ready) {
+      case Readiness::TimedOut:
+        return InputRead::of(InputRead::Status::TimedOut);
+      case Readiness::Interrupted:
+        return InputRead::interrupted(takeRedrawRequest());
+      case Readiness::Failed:
+        // Without a limit the read waits instead (poll() on macOS cannot
+        // wait on a descriptor past select()'s set).
+        if (within) {
+          return InputRead::of(InputRead::Status::Closed);
+        }
+        break;
+      case Readiness::Ready:
+        break;
+    }
+    const ByteRead read = readByte(terminal_.get());
+    switch (read.status) {
+      case ByteRead::Status::Byte:
+        return InputRead::ofByte(read.byte);
+      case ByteRead::Status::Interrupted:
+        return InputRead::interrupted(takeRedrawRequest());
+      case ByteRead::Status::WouldBlock:
+        if (ready == Readiness::Ready) {
+          continue;  // taken meanwhile by another reader of the terminal
+        }
+        break;
+      case ByteRead::Status::Closed:
+        break;
+    }
+    // End of file (a hung-up terminal) or an error: no key will come.
+    return InputRead::of(InputRead::Status::Closed);
+  }
+}
+
+std::size_t PosixTerminalPort::readStandardInput(std::span<unsigned char> buffer) {
+  return readInput(inputFd_, facts_.input == PortFacts::Input::OtherTerminal, buffer);
+}
+
+void PosixTerminalPort::writeOutput(std::span<const ScreenPiece> pieces) {
   if (pieces.size() == 1 && !pieces.front().clearFirst) {
     writeAll(outputFd_, pieces.front().text);
     return;
@@ -79,31 +118,39 @@ void PosixTerminalPort::writeError(std::string_view text) {
   writeAll(errorFd_, text);
 }
 
-void PosixTerminalPort::echo(std::string_view text) {
-  writeAll(terminal_.get(), text);
+void PosixTerminalPort::draw(std::span<const DrawStep> steps) {
+  writeAll(terminal_.get(), vtSequencesOf(steps));
 }
 
-KeyModeOutcome PosixTerminalPort::takeKeyMode() {
+RawMode PosixTerminalPort::takeRawMode() {
   if (!terminal_.valid()) {
-    return KeyModeOutcome::Refused;
+    return {};
   }
-  if (!keyMode_) {
+  if (!rawMode_) {
     // Waits for the foreground itself before it changes any setting.
-    keyMode_.emplace(terminal_.get());
+    rawMode_.emplace(terminal_.get());
   }
-  const KeyModeOutcome outcome = keyMode_->outcome();
-  if (outcome != KeyModeOutcome::Held) {
-    keyMode_.reset();
+  const RawMode::Outcome outcome = rawMode_->outcome();
+  if (outcome != RawMode::Outcome::Held) {
+    rawMode_.reset();
+    return {outcome, {}};
   }
-  return outcome;
+  return {outcome, lineEditingKeysOf(rawMode_->savedSettings())};
 }
 
-void PosixTerminalPort::releaseKeyMode() {
-  keyMode_.reset();
+void PosixTerminalPort::giveBackRawMode() {
+  rawMode_.reset();
 }
 
-LineEditingKeys PosixTerminalPort::lineEditingKeys() {
-  return keyMode_ ? lineEditingKeysOf(keyMode_->ownSettings()) : LineEditingKeys{};
+ScreenSize PosixTerminalPort::screenSize() {
+  // No cursor column: a terminal tells it only by a reply that would come
+  // in among the keys typed ahead.
+  winsize size{};
+  return {ioctl(terminal_.get(), TIOCGWINSZ, &size) == 0 ? size.ws_col : 0, 0};
+}
+
+RaiseOutcome PosixTerminalPort::raise(PromptSignal signal) {
+  return raiseToForegroundJob(signalNumberOf(signal));
 }
 
 bool PosixTerminalPort::awaitForeground() {
@@ -112,58 +159,6 @@ bool PosixTerminalPort::awaitForeground() {
 
 RedrawRequest PosixTerminalPort::takeRedrawRequest() {
   return cuepick::takeRedrawRequest();
-}
-
-int PosixTerminalPort::columns() {
-  winsize size{};
-  return ioctl(terminal_.get(), TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
-}
-
-int PosixTerminalPort::cursorColumn() {
-  // A terminal tells it only by an answer that would come in among the
-  // keys typed ahead; the prompt's text ends its row.
-  return 0;
-}
-
-Key PosixTerminalPort::readKey(const WaitInterrupted& interrupted) {
-  TerminalReader bytes(terminal_.get(), interrupted);
-  return keys_.next(bytes);
-}
-
-TypedKey PosixTerminalPort::readTypedKey(const WaitInterrupted& interrupted) {
-  TerminalReader bytes(terminal_.get(), interrupted);
-  return keys_.nextTyped(bytes);
-}
-
-RaiseOutcome PosixTerminalPort::raise(PromptSignal signal) {
-  return raiseToForegroundJob(signalNumberOf(signal));
-}
-
-TokenReader::Fill PosixTerminalPort::standardInput(LineRead editedLine) {
-  if (inputIsTerminal_) {
-    return editedLineFill(std::move(editedLine));
-  }
-  // A byte-order mark is a file's: typed bytes that look like one (ÿþ on an
-  // eight-bit terminal) are the entry.
-  const bool terminal = isatty(inputFd_) != 0;
-  TokenReader::Fill fill = standardInputFill(inputFd_, terminal);
-  return terminal ? fill : decodingByteOrderMark(std::move(fill));
-}
-
-void prepareProcess() {
-  fillClosedStandardDescriptors();
-  installSignalHandlers();
-}
-
-std::vector<std::string> commandLineArguments(int argc, char** argv) {
-  return {argv, argv + argc};
-}
-
-std::unique_ptr<Console> openConsole() {
-  FileDescriptor terminal =
-      aboveStandardDescriptors(FileDescriptor(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)));
-  return std::make_unique<TerminalConsole>(std::make_unique<PosixTerminalPort>(
-      std::move(terminal), STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO, terminalMovesCursor()));
 }
 
 }  // namespace cuepick

@@ -1,18 +1,11 @@
 #include "platform/windows/console_port.hpp"
 
-#include <shellapi.h>
-
 #include <algorithm>
 #include <array>
-#include <vector>
+#include <cstdint>
+#include <utility>
 
-#include "console/console_line.hpp"
-#include "console/echo_steps.hpp"
-#include "console/input_decoding.hpp"
-#include "console/terminal_console.hpp"
-#include "platform/windows/key_mode.hpp"
 #include "platform/windows/key_records.hpp"
-#include "platform/windows/text_conversion.hpp"
 #include "platform/windows/watched_read.hpp"
 
 namespace cuepick {
@@ -49,96 +42,23 @@ LineEditingKeys consoleLineEditingKeys() {
   return keys;
 }
 
-bool writeConsoleText(HANDLE console, std::string_view text) {
-  const std::optional<std::wstring> wide = wideFromUtf8(text);
-  if (!wide) {
-    return false;
-  }
-  std::wstring_view rest = *wide;
-  while (!rest.empty()) {
-    DWORD written = 0;
-    if (WriteConsoleW(console, rest.data(), shortLength(rest.size()), &written, nullptr) == FALSE ||
-        written == 0) {
-      return false;
-    }
-    rest.remove_prefix(written);
-  }
-  return true;
-}
-
-// Moves the cursor or blanks the screen below it, as the step asks.
-void moveOrErase(HANDLE console, const EchoStep& step) {
-  CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (GetConsoleScreenBufferInfo(console, &info) == FALSE) {
-    return;
-  }
-  const int x = info.dwCursorPosition.X;
-  const int y = info.dwCursorPosition.Y;
-  const auto within = [](int value, int size) {
-    return static_cast<SHORT>(std::clamp(value, 0, std::max(size - 1, 0)));
-  };
-  switch (step.kind) {
-    case EchoStep::Kind::CursorUp:
-      SetConsoleCursorPosition(
-          console, COORD{info.dwCursorPosition.X, within(y - step.count, info.dwSize.Y)});
-      break;
-    case EchoStep::Kind::CursorDown:
-      SetConsoleCursorPosition(
-          console, COORD{info.dwCursorPosition.X, within(y + step.count, info.dwSize.Y)});
-      break;
-    case EchoStep::Kind::CursorRight:
-      SetConsoleCursorPosition(
-          console, COORD{within(x + step.count, info.dwSize.X), info.dwCursorPosition.Y});
-      break;
-    case EchoStep::Kind::EraseBelow: {
-      const DWORD cells =
-          static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y - y) -
-          static_cast<DWORD>(x);
-      DWORD done = 0;
-      FillConsoleOutputCharacterW(console, L' ', cells, info.dwCursorPosition, &done);
-      FillConsoleOutputAttribute(console, info.wAttributes, cells, info.dwCursorPosition, &done);
-      break;
-    }
-    case EchoStep::Kind::Text:
-      break;
-  }
-}
-
-constexpr bool isControl(char c) {
-  return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-}
-
-bool startsWithPrintable(const EchoStep& step) {
-  return step.kind == EchoStep::Kind::Text && !step.text.empty() && !isControl(step.text.front());
-}
-
-bool endsWithPrintable(const EchoStep& step) {
-  return step.kind == EchoStep::Kind::Text && !step.text.empty() && !isControl(step.text.back());
-}
-
-int cursorColumn(HANDLE console) {
-  CONSOLE_SCREEN_BUFFER_INFO info{};
-  return GetConsoleScreenBufferInfo(console, &info) != FALSE ? info.dwCursorPosition.X : -1;
-}
-
-// From the start of the row after a wrap back to the last column before it.
-void stepBackOverWrap(HANDLE console) {
-  CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (GetConsoleScreenBufferInfo(console, &info) == FALSE || info.dwCursorPosition.Y == 0) {
-    return;
-  }
-  SetConsoleCursorPosition(console, COORD{static_cast<SHORT>(info.dwSize.X - 1),
-                                          static_cast<SHORT>(info.dwCursorPosition.Y - 1)});
-}
-
-// Frees what CommandLineToArgvW returned.
-struct LocalMemoryDeleter {
-  void operator()(LPWSTR* memory) const { LocalFree(memory); }
-};
-
 bool isConsoleInput(HANDLE input) {
   DWORD mode = 0;
   return input != nullptr && input != INVALID_HANDLE_VALUE && GetConsoleMode(input, &mode) != FALSE;
+}
+
+// No other process attached to the console: none started cuepick from it.
+bool ownsConsoleWindow() {
+  // Room for two: whether a second process is there is all that matters.
+  std::array<DWORD, 2> processes{};
+  return GetConsoleProcessList(processes.data(), static_cast<DWORD>(processes.size())) == 1;
+}
+
+// Milliseconds from now to `deadline`, 0 once it has passed.
+DWORD millisecondsUntil(ULONGLONG deadline) {
+  const ULONGLONG now = GetTickCount64();
+  return now >= deadline ? 0
+                         : static_cast<DWORD>(std::min<ULONGLONG>(deadline - now, INFINITE - 1));
 }
 
 }  // namespace
@@ -151,41 +71,82 @@ WindowsConsolePort::WindowsConsolePort(Handle consoleInput, Handle consoleOutput
       input_(input),
       output_(output),
       error_(error),
-      inputIsConsole_(isConsoleInput(input)),
-      startAttributes_(screenAttributes(output)) {}
-
-// Standard input for the token reader. When it is the console, the prompt's
-// line is edited by the program, key by key, so that keys typed after the
-// line stay queued for the menu; that is no file, so no byte-order mark is
-// looked for. A file or a pipe is read as bytes without any translation of
-// line ends.
-TokenReader::Fill WindowsConsolePort::standardInput(LineRead editedLine) {
-  if (inputIsConsole_) {
-    return consoleLineFill(std::move(editedLine));
-  }
-  // The end mark is looked for in the decoded text, so a 0x1A byte within a
-  // UTF-16 character ends nothing.
-  return endingAtEndOfFileCharacter(decodingByteOrderMark(
-      [this, input = input_](std::span<unsigned char> buffer, std::string_view) -> std::size_t {
-        if (input == nullptr || input == INVALID_HANDLE_VALUE) {
-          return 0;
-        }
-        // Keys typed at the console meanwhile stay for the menus; Ctrl+C
-        // among them ends the program, as at the console's own prompt.
-        const WatchedRead read =
-            readWatchingConsole(input, buffer, consoleInput_.get(), [this](const INPUT_RECORD& r) {
-              if (const std::optional<KeyRecord> keyRecord = keyRecordOf(r)) {
-                keys_.take(*keyRecord);
-              }
-            });
-        if (read.interrupted) {
-          raise(PromptSignal::Interrupt);
-        }
-        return read.got;
-      }));
+      startAttributes_(screenAttributes(output)),
+      drawing_(consoleOutput_.get()) {
+  facts_.outputIsTerminal = startAttributes_.has_value();
+  // A file or a pipe is read as bytes without any translation of line ends;
+  // the console's own input is edited by the program, and no file.
+  facts_.input = isConsoleInput(input) ? PortFacts::Input::Terminal : PortFacts::Input::Data;
+  facts_.keys = PortFacts::Keys::Records;
+  facts_.movesCursor = true;
+  facts_.ownsWindow = ownsConsoleWindow();
+  facts_.endsAtCtrlZ = true;
+  // While another input is waited for, the console is watched
+  // (readWatchingConsole), and there Ctrl+C must arrive as a key, so that
+  // this thread ends the program before any byte of that input is used.
+  facts_.keepsRawModeForOtherInput = true;
+  facts_.reportsCursorColumn = true;
+  facts_.cellWidths = &cellMeasure_;
+  // A Windows console program is never stopped, continued nor sent to the
+  // background.
+  facts_.jobControl = nullptr;
 }
 
-void WindowsConsolePort::writeScreen(std::span<const ScreenPiece> pieces) {
+InputRead WindowsConsolePort::readKeyInput(std::optional<std::chrono::milliseconds> within) {
+  if (!typedAhead_.empty()) {
+    const KeyRecord record = typedAhead_.front();
+    typedAhead_.pop_front();
+    return InputRead::ofRecord(record);
+  }
+  if (!consoleInput_.valid()) {
+    return InputRead::of(InputRead::Status::Closed);
+  }
+  const ULONGLONG deadline =
+      within ? GetTickCount64() + static_cast<ULONGLONG>(std::max<std::int64_t>(within->count(), 0))
+             : 0;
+  for (;;) {
+    if (within) {
+      const DWORD waited = WaitForSingleObject(consoleInput_.get(), millisecondsUntil(deadline));
+      if (waited == WAIT_TIMEOUT) {
+        return InputRead::of(InputRead::Status::TimedOut);
+      }
+      if (waited != WAIT_OBJECT_0) {
+        return InputRead::of(InputRead::Status::Closed);
+      }
+    }
+    INPUT_RECORD record{};
+    DWORD got = 0;
+    // The call waits for at least one record; none at all means the console
+    // is gone. One record at a time: what follows stays in the console.
+    if (ReadConsoleInputW(consoleInput_.get(), &record, 1, &got) == FALSE || got == 0) {
+      return InputRead::of(InputRead::Status::Closed);
+    }
+    // Focus, mouse, menu and buffer-size events are no keys.
+    if (const std::optional<KeyRecord> keyRecord = keyRecordOf(record)) {
+      return InputRead::ofRecord(*keyRecord);
+    }
+  }
+}
+
+std::size_t WindowsConsolePort::readStandardInput(std::span<unsigned char> buffer) {
+  if (input_ == nullptr || input_ == INVALID_HANDLE_VALUE) {
+    return 0;
+  }
+  // Keys typed at the console meanwhile stay for the menus; Ctrl+C among
+  // them ends the program, as at the console's own prompt.
+  const WatchedRead read =
+      readWatchingConsole(input_, buffer, consoleInput_.get(), [this](const INPUT_RECORD& r) {
+        if (const std::optional<KeyRecord> keyRecord = keyRecordOf(r)) {
+          typedAhead_.push_back(*keyRecord);
+        }
+      });
+  if (read.interrupted) {
+    raise(PromptSignal::Interrupt);
+  }
+  return read.got;
+}
+
+void WindowsConsolePort::writeOutput(std::span<const ScreenPiece> pieces) {
   for (const ScreenPiece& piece : pieces) {
     if (piece.clearFirst) {
       clearScreen();
@@ -196,6 +157,10 @@ void WindowsConsolePort::writeScreen(std::span<const ScreenPiece> pieces) {
 
 void WindowsConsolePort::writeError(std::string_view text) {
   writeAll(error_, text);
+}
+
+void WindowsConsolePort::draw(std::span<const DrawStep> steps) {
+  drawing_.draw(steps);
 }
 
 void WindowsConsolePort::clearScreen() {
@@ -212,145 +177,40 @@ void WindowsConsolePort::clearScreen() {
   SetConsoleCursorPosition(output_, home);
 }
 
-KeyModeOutcome WindowsConsolePort::takeKeyMode() {
+RawMode WindowsConsolePort::takeRawMode() {
   if (!consoleInput_.valid()) {
-    return KeyModeOutcome::Refused;
+    return {RawMode::Outcome::Refused, {}};
   }
-  if (!keyMode_) {
-    keyMode_.emplace(consoleInput_.get());
+  if (!rawMode_) {
+    rawMode_.emplace(consoleInput_.get());
   }
-  if (!keyMode_->active()) {
-    keyMode_.reset();
-    return KeyModeOutcome::Refused;
+  if (!rawMode_->active()) {
+    rawMode_.reset();
+    return {RawMode::Outcome::Refused, {}};
   }
-  return KeyModeOutcome::Held;
+  return {RawMode::Outcome::Held, consoleLineEditingKeys()};
 }
 
-void WindowsConsolePort::releaseKeyMode() {
-  // Kept: while another input is waited for, the console is watched
-  // (readWatchingConsole), and there Ctrl+C must arrive as a key, so that
-  // this thread ends the program before any byte of that input is used.
+void WindowsConsolePort::giveBackRawMode() {
+  rawMode_.reset();
 }
 
-LineEditingKeys WindowsConsolePort::lineEditingKeys() {
-  return consoleLineEditingKeys();
-}
-
-int WindowsConsolePort::columns() {
+ScreenSize WindowsConsolePort::screenSize() {
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  return GetConsoleScreenBufferInfo(consoleOutput_.get(), &info) != FALSE ? info.dwSize.X : 0;
-}
-
-int WindowsConsolePort::cursorColumn() {
-  return std::max(::cuepick::cursorColumn(consoleOutput_.get()), 0);
-}
-
-std::optional<ConsoleKey> WindowsConsolePort::nextKey() {
-  for (;;) {
-    if (const std::optional<ConsoleKey> key = keys_.next()) {
-      return key;
-    }
-    INPUT_RECORD record{};
-    DWORD got = 0;
-    // The call waits for at least one record; none at all means the console
-    // is gone. One record at a time: what follows stays in the console.
-    if (ReadConsoleInputW(consoleInput_.get(), &record, 1, &got) == FALSE || got == 0) {
-      return std::nullopt;
-    }
-    if (const std::optional<KeyRecord> keyRecord = keyRecordOf(record)) {
-      keys_.take(*keyRecord);
-    }
+  if (GetConsoleScreenBufferInfo(consoleOutput_.get(), &info) == FALSE) {
+    return {};
   }
-}
-
-// No signal cuts a wait short here.
-Key WindowsConsolePort::readKey(const WaitInterrupted& /*interrupted*/) {
-  const std::optional<ConsoleKey> key = nextKey();
-  return key ? menuKeyOf(*key) : Key::failed();
-}
-
-TypedKey WindowsConsolePort::readTypedKey(const WaitInterrupted& /*interrupted*/) {
-  const std::optional<ConsoleKey> key = nextKey();
-  return key ? typedKeyOf(*key) : TypedKey::of(TypedKey::Kind::Failed);
-}
-
-void WindowsConsolePort::echo(std::string_view text) {
-  // On the console's screen, as its own echo would be, never into a
-  // redirected standard output. The editor's cursor movements are made by
-  // calls: consoles differ in the terminal sequences they understand.
-  const HANDLE console = consoleOutput_.get();
-  for (const EchoStep& step : echoSteps(text)) {
-    if (wrapPending_ && !startsWithPrintable(step)) {
-      // The editor counts on a terminal's pending wrap: a character written
-      // in the last column leaves the cursor there until the next one. The
-      // console has wrapped at once; anything but a character goes from
-      // where the terminal's cursor would be.
-      stepBackOverWrap(console);
-    }
-    wrapPending_ = false;
-    if (step.kind != EchoStep::Kind::Text) {
-      moveOrErase(console, step);
-    } else if (!writeConsoleText(console, step.text)) {
-      return;
-    } else {
-      wrapPending_ = endsWithPrintable(step) && ::cuepick::cursorColumn(console) == 0;
-    }
-  }
+  return {info.dwSize.X, info.dwCursorPosition.X};
 }
 
 RaiseOutcome WindowsConsolePort::raise(PromptSignal /*signal*/) {
   // Ctrl+C, the one signal key here, does what it does at the console's own
   // prompt: the program ends there, as by Ctrl+C, with nothing written.
-  echo("\n");
-  keyMode_.reset();
+  const DrawStep newLine = DrawStep::of(DrawStep::Kind::NewLine);
+  drawing_.draw({&newLine, 1});
+  rawMode_.reset();
   outputMode_.restore();
   ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
-}
-
-bool WindowsConsolePort::ownsWindow() const {
-  // Room for two: whether a second process is there is all that matters.
-  std::array<DWORD, 2> processes{};
-  return GetConsoleProcessList(processes.data(), static_cast<DWORD>(processes.size())) == 1;
-}
-
-void prepareProcess() {
-  // Windows gives the process its standard handles as they are: a missing
-  // standard handle only makes writes to it fail, it can never be the ROM
-  // image. Ctrl+Break and a closed window end the process from another
-  // thread; the handler gives the console its mode back first.
-  SetConsoleCtrlHandler(restoreConsoleModeOnControlEvent, TRUE);
-}
-
-std::vector<std::string> commandLineArguments(int argc, char** argv) {
-  // The command line in UTF-16, so that any file name works, not only those
-  // of the current code page.
-  int count = 0;
-  const std::unique_ptr<LPWSTR, LocalMemoryDeleter> wide(
-      CommandLineToArgvW(GetCommandLineW(), &count));
-  if (!wide) {
-    return {argv, argv + argc};
-  }
-  std::vector<std::string> arguments;
-  arguments.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    // An argument that is no valid UTF-16 names no file that can be opened.
-    arguments.push_back(utf8FromWide(wide.get()[i]).value_or(std::string()));
-  }
-  return arguments;
-}
-
-std::unique_ptr<Console> openConsole() {
-  // The console's own input, even when standard input is redirected.
-  Handle consoleInput(CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                  nullptr));
-  // Its screen, where the prompt's line is echoed.
-  Handle consoleOutput(CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                   nullptr));
-  return std::make_unique<TerminalConsole>(std::make_unique<WindowsConsolePort>(
-      std::move(consoleInput), std::move(consoleOutput), GetStdHandle(STD_INPUT_HANDLE),
-      GetStdHandle(STD_OUTPUT_HANDLE), GetStdHandle(STD_ERROR_HANDLE)));
 }
 
 }  // namespace cuepick

@@ -35,14 +35,15 @@ class WindowsRomImage final : public RomImage {
   WindowsRomImage(Handle file, std::wstring folder)
       : file_(std::move(file)), id_(fileIdOf(file_.get())), folder_(std::move(folder)) {}
   std::error_code writeByte(std::uint32_t offset, std::uint8_t value) override;
-  // Whether write access to the open file can be taken now: no error when it can.
-  std::error_code checkWriteAccess() const;
+  // Whether write access to the open file can be taken now.
+  bool canTakeWriteAccess() const;
 
  private:
   Handle writableHandle() const;
 
   Handle file_;
-  // The open file's id, the same for the whole run; nothing for a device.
+  // The open file's id, the same for the whole run; nothing where the file
+  // system keeps none.
   std::optional<FILE_ID_INFO> id_;
   // The full path of the folder the image was opened in.
   std::wstring folder_;
@@ -81,7 +82,7 @@ Handle WindowsRomImage::writableHandle() const {
   Handle reopened(ReOpenFile(file_.get(), GENERIC_WRITE, kRomSharing, 0));
   const DWORD reopenError = GetLastError();
   if (!id_) {
-    // No file id (a device): what ReOpenFile did is all there is.
+    // No file id: what ReOpenFile did is all there is.
     SetLastError(reopenError);
     return reopened;
   }
@@ -105,16 +106,15 @@ Handle WindowsRomImage::writableHandle() const {
   return byId;
 }
 
-std::error_code WindowsRomImage::checkWriteAccess() const {
+bool WindowsRomImage::canTakeWriteAccess() const {
   // Windows gives no write access to a read-only file; Wine, run as root,
   // gives it to the reopened file, so the attribute is read as well.
   FILE_BASIC_INFO basic{};
   if (GetFileInformationByHandleEx(file_.get(), FileBasicInfo, &basic, sizeof basic) != FALSE &&
       (basic.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
-    return {ERROR_ACCESS_DENIED, std::system_category()};
+    return false;
   }
-  const Handle writable = writableHandle();
-  return writable.valid() ? std::error_code() : lastError();
+  return writableHandle().valid();
 }
 
 std::error_code WindowsRomImage::writeByte(std::uint32_t offset, std::uint8_t value) {
@@ -138,24 +138,17 @@ std::error_code WindowsRomImage::writeByte(std::uint32_t offset, std::uint8_t va
     return std::make_error_code(std::errc::io_error);
   }
   // On the storage before the menu comes back, so that switching off right
-  // after a patch cannot lose it. A device given as the image (NUL, say)
-  // holds nothing to flush and may refuse; only a file on a disk counts.
+  // after a patch cannot lose it.
   if (FlushFileBuffers(writable.get()) == FALSE) {
-    const std::error_code flushError = lastError();
-    if (GetFileType(writable.get()) == FILE_TYPE_DISK) {
-      return flushError;
-    }
+    return lastError();
   }
   return {};
 }
 
-OpenedRomImage openRomImage(const std::string& path) {
+std::unique_ptr<RomImage> openRomImage(const std::string& path) {
   const std::optional<std::wstring> widePath = wideFromUtf8(path);
-  if (!widePath) {
-    return {nullptr, {ERROR_NO_UNICODE_TRANSLATION, std::system_category()}};
-  }
-  if (widePath->empty()) {
-    return {nullptr, {ERROR_PATH_NOT_FOUND, std::system_category()}};
+  if (!widePath || widePath->empty()) {
+    return nullptr;
   }
   // OPEN_EXISTING: never created or truncated. The handle kept has read
   // access alone, so that a program that shares the file for reading only
@@ -163,17 +156,24 @@ OpenedRomImage openRomImage(const std::string& path) {
   Handle file(CreateFileW(widePath->c_str(), GENERIC_READ, kRomSharing, nullptr, OPEN_EXISTING,
                           FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) {
-    return {nullptr, lastError()};
+    return nullptr;
+  }
+  // Only a file on a disk holds a ROM image. The type is asked before any
+  // other call on the handle: a console name (CON.smc, CONIN$, C:\CON) opens
+  // the console, and Wine's server hangs for good, with every program of
+  // its prefix, when write access to a console handle is asked of it.
+  if (GetFileType(file.get()) != FILE_TYPE_DISK) {
+    return nullptr;
   }
   auto image = std::make_unique<WindowsRomImage>(std::move(file), folderOf(*widePath));
   // Write access is taken at start-up only to learn that it can be, from the
   // open file as each patch takes it, not from the name, which may be
   // another file's by now: a read-only file, or one another program holds
   // without sharing it for writing, fails here.
-  if (const std::error_code error = image->checkWriteAccess()) {
-    return {nullptr, error};
+  if (!image->canTakeWriteAccess()) {
+    return nullptr;
   }
-  return {std::move(image), {}};
+  return image;
 }
 
 }  // namespace cuepick

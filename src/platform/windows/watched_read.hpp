@@ -19,7 +19,7 @@ struct WatchedRead {
 // Reads once from `input` into `buffer`. Meanwhile every record that comes
 // to the console input `consoleInput` is taken out of it and handed to
 // `typed`, in order, so that no key typed then is lost. A Ctrl+C key press
-// (a record in key mode) ends the wait at once with `interrupted`: the read
+// (a record in raw mode) ends the wait at once with `interrupted`: the read
 // is left waiting on a thread of its own and what it brings later is
 // dropped, so the caller is to end the process then. Without a console
 // input (an invalid handle) it is a plain read.

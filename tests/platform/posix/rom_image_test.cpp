@@ -55,7 +55,7 @@ TEST(PosixRomImage, WritesOneByteInPlaceWithoutTranslation) {
     original[i] = static_cast<char>(i * 7);
   }
   const std::string path = dir.file("rom.smc", original);
-  const std::unique_ptr<RomImage> rom = openRomImage(path).image;
+  const std::unique_ptr<RomImage> rom = openRomImage(path);
   ASSERT_NE(rom, nullptr);
 
   std::vector<char> expected = original;
@@ -70,7 +70,7 @@ TEST(PosixRomImage, WritesOneByteInPlaceWithoutTranslation) {
 TEST(PosixRomImage, ShortFileGrowsToOnePastTheOffset) {
   TempDir dir;
   const std::string path = dir.file("short.smc", std::vector<char>(100, 'x'));
-  const std::unique_ptr<RomImage> rom = openRomImage(path).image;
+  const std::unique_ptr<RomImage> rom = openRomImage(path);
   ASSERT_NE(rom, nullptr);
   ASSERT_EQ(rom->writeByte(318923, 0x42), std::error_code());
   const std::vector<char> bytes = contents(path);
@@ -84,7 +84,7 @@ TEST(PosixRomImage, FailedWriteIsReportedWithTheSystemsError) {
   if (access("/dev/full", W_OK) != 0) {
     GTEST_SKIP() << "no /dev/full here";
   }
-  const std::unique_ptr<RomImage> rom = openRomImage("/dev/full").image;
+  const std::unique_ptr<RomImage> rom = openRomImage("/dev/full");
   ASSERT_NE(rom, nullptr);
   EXPECT_EQ(rom->writeByte(62713, 0x1F), std::errc::no_space_on_device);
 }
@@ -92,7 +92,7 @@ TEST(PosixRomImage, FailedWriteIsReportedWithTheSystemsError) {
 // /dev/null takes the byte and, having nothing to keep, refuses the sync:
 // that is no failed write.
 TEST(PosixRomImage, DeviceWithNothingToSyncTakesTheByte) {
-  const std::unique_ptr<RomImage> rom = openRomImage("/dev/null").image;
+  const std::unique_ptr<RomImage> rom = openRomImage("/dev/null");
   ASSERT_NE(rom, nullptr);
   EXPECT_EQ(rom->writeByte(62713, 0x1F), std::error_code());
 }
@@ -100,22 +100,12 @@ TEST(PosixRomImage, DeviceWithNothingToSyncTakesTheByte) {
 TEST(OpenRomImage, OpensOnlyExistingFilesAsTheyAre) {
   TempDir dir;
   const std::string path = dir.file("rom.smc", {'a', 'b', 'c'});
-  const OpenedRomImage opened = openRomImage(path);
-  EXPECT_NE(opened.image, nullptr);
-  EXPECT_EQ(opened.error, std::error_code());
+  EXPECT_NE(openRomImage(path), nullptr);
   EXPECT_EQ(contents(path), (std::vector<char>{'a', 'b', 'c'}));  // not truncated
 
   const std::string missing = dir.path() + "/missing.smc";
-  struct Case {
-    const char* what;
-    std::string path;
-    std::errc error;
-  };
-  for (const Case& c : {Case{"a missing file", missing, std::errc::no_such_file_or_directory},
-                        Case{"a directory", dir.path(), std::errc::is_a_directory}}) {
-    const OpenedRomImage refused = openRomImage(c.path);
-    EXPECT_EQ(refused.image, nullptr) << c.what;
-    EXPECT_EQ(refused.error, c.error) << c.what;
+  for (const std::string& refused : {missing, dir.path()}) {
+    EXPECT_EQ(openRomImage(refused), nullptr) << refused;
   }
   EXPECT_NE(access(missing.c_str(), F_OK), 0);  // not created
 }
@@ -132,7 +122,7 @@ TEST(OpenRomImage, NeverTakesAStandardDescriptorNorDoesTheTerminal) {
     close(STDOUT_FILENO);
     close(STDERR_FILENO);
     const std::unique_ptr<Console> console = openConsole();
-    const std::unique_ptr<RomImage> rom = openRomImage(path).image;
+    const std::unique_ptr<RomImage> rom = openRomImage(path);
     bool standardStillClosed = true;
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
       standardStillClosed = standardStillClosed && fcntl(fd, F_GETFD) == -1 && errno == EBADF;

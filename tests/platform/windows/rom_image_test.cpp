@@ -82,19 +82,12 @@ std::string pattern(std::size_t size) {
   return bytes;
 }
 
-// Wine takes write access by reopening the file under the name it was
-// opened with, not from the open file; a file is then found by its id, but a
-// device has none, and write access to it cannot be taken there.
-bool reopensByName() {
-  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-}
-
 TEST(WindowsRomImage, ChangesExactlyTheByteAtTheOffset) {
   TemporaryFolder folder;
   const std::string before = pattern(4096);
   const std::wstring path = folder.file(L"r\u00f6m \u30d5\u30a1\u30a4\u30eb.smc", before);
 
-  const std::unique_ptr<RomImage> rom = openRomImage(utf8(path)).image;
+  const std::unique_ptr<RomImage> rom = openRomImage(utf8(path));
   ASSERT_NE(rom, nullptr);
   EXPECT_EQ(contentOf(path), before) << "opening changed the file";
   for (const std::uint8_t value : {std::uint8_t{0x1F}, std::uint8_t{0x00}, std::uint8_t{0xFF}}) {
@@ -114,7 +107,7 @@ TEST(WindowsRomImage, ChangesExactlyTheByteAtTheOffset) {
 TEST(WindowsRomImage, GrowsAShortFileToOnePastTheOffset) {
   TemporaryFolder folder;
   const std::wstring path = folder.file(L"short.smc", "abc");
-  const std::unique_ptr<RomImage> rom = openRomImage(utf8(path)).image;
+  const std::unique_ptr<RomImage> rom = openRomImage(utf8(path));
   ASSERT_NE(rom, nullptr);
   ASSERT_EQ(rom->writeByte(318923, 0x42), std::error_code());
   const std::string after = contentOf(path);
@@ -124,18 +117,6 @@ TEST(WindowsRomImage, GrowsAShortFileToOnePastTheOffset) {
   EXPECT_EQ(after[318923], '\x42');
 }
 
-// NUL takes the byte and, being no file on a disk, has nothing to flush.
-// Under Wine it is refused at once, as any file without write access is.
-TEST(WindowsRomImage, DeviceWithNothingToFlushTakesTheByte) {
-  const std::unique_ptr<RomImage> rom = openRomImage("NUL").image;
-  if (reopensByName()) {
-    EXPECT_EQ(rom, nullptr);
-    return;
-  }
-  ASSERT_NE(rom, nullptr);
-  EXPECT_EQ(rom->writeByte(62713, 0x1F), std::error_code());
-}
-
 TEST(WindowsRomImage, OpensOnlyExistingWritableFiles) {
   TemporaryFolder folder;
   const std::wstring readOnly = folder.file(L"read-only.smc", "x");
@@ -143,19 +124,28 @@ TEST(WindowsRomImage, OpensOnlyExistingWritableFiles) {
   struct Case {
     const char* what;
     std::string path;
-    DWORD error;
   };
   const Case cases[] = {
-      {"a missing file", utf8(folder.path() + L"\\missing.smc"), ERROR_FILE_NOT_FOUND},
-      {"a directory", utf8(folder.path()), ERROR_ACCESS_DENIED},
-      {"a read-only file", utf8(readOnly), ERROR_ACCESS_DENIED},
-      {"no name", "", ERROR_PATH_NOT_FOUND},
-      {"no valid UTF-8", "r\xffm.smc", ERROR_NO_UNICODE_TRANSLATION},
+      {"a missing file", utf8(folder.path() + L"\\missing.smc")},
+      {"a directory", utf8(folder.path())},
+      {"a read-only file", utf8(readOnly)},
+      {"no name", ""},
+      {"no valid UTF-8", "r\xffm.smc"},
+      // Device names, also with an extension or a folder before them. The
+      // console's names open the console where there is one (the Wine
+      // suite runs them there).
+      {"the null device", "NUL"},
+      {"the null device with an extension", "nul.smc"},
+      {"a serial port", "COM1"},
+      {"the auxiliary device", "AUX"},
+      {"the console", "CON.smc"},
+      {"the console in a folder", "C:\\CON"},
+      {"the console input", "CONIN$"},
+      {"the console input by its device path", "\\\\.\\CONIN$"},
+      {"the console output", "CONOUT$"},
   };
   for (const Case& c : cases) {
-    const OpenedRomImage refused = openRomImage(c.path);
-    EXPECT_EQ(refused.image, nullptr) << c.what;
-    EXPECT_EQ(refused.error.value(), static_cast<int>(c.error)) << c.what;
+    EXPECT_EQ(openRomImage(c.path), nullptr) << c.what;
   }
 
   // A file another program holds open without sharing it.
@@ -163,15 +153,13 @@ TEST(WindowsRomImage, OpensOnlyExistingWritableFiles) {
   const Handle held(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
   ASSERT_TRUE(held.valid());
-  const OpenedRomImage refused = openRomImage(utf8(path));
-  EXPECT_EQ(refused.image, nullptr);
-  EXPECT_EQ(refused.error.value(), ERROR_SHARING_VIOLATION);
+  EXPECT_EQ(openRomImage(utf8(path)), nullptr);
 }
 
 TEST(WindowsRomImage, LeavesOtherProgramsReadingAndWriting) {
   TemporaryFolder folder;
   const std::wstring path = folder.file(L"shared.smc", "abcd");
-  const std::unique_ptr<RomImage> rom = openRomImage(utf8(path)).image;
+  const std::unique_ptr<RomImage> rom = openRomImage(utf8(path));
   ASSERT_NE(rom, nullptr);
 
   const Handle other(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
@@ -188,7 +176,7 @@ TEST(WindowsRomImage, LeavesOtherProgramsReadingAndWriting) {
 TEST(WindowsRomImage, HoldsNoWriteAccessBetweenPatches) {
   TemporaryFolder folder;
   const std::wstring path = folder.file(L"rom.smc", "abcd");
-  const std::unique_ptr<RomImage> rom = openRomImage(utf8(path)).image;
+  const std::unique_ptr<RomImage> rom = openRomImage(utf8(path));
   ASSERT_NE(rom, nullptr);
   {
     const Handle reader(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
@@ -212,7 +200,7 @@ class RenamedOpenRomImage : public ::testing::Test {
   TemporaryFolder folder_;
   const std::wstring path_ = folder_.file(L"rom.smc", "abcd");
   const std::wstring renamed_ = folder_.adopt(folder_.path() + L"\\renamed.smc");
-  const std::unique_ptr<RomImage> rom_ = openRomImage(utf8(path_)).image;
+  const std::unique_ptr<RomImage> rom_ = openRomImage(utf8(path_));
 };
 
 TEST_F(RenamedOpenRomImage, LetsOtherProgramsRenameAndDeleteTheOpenFile) {

@@ -7,34 +7,14 @@
 #include <optional>
 #include <string>
 
+#include "platform/windows/console_input.hpp"
 #include "platform/windows/handle.hpp"
-#include "platform/windows/key_mode.hpp"
+#include "platform/windows/raw_mode.hpp"
 
 namespace cuepick {
 namespace {
 
-INPUT_RECORD keyPress(wchar_t character, WORD virtualKey, DWORD state = 0) {
-  INPUT_RECORD record{};
-  record.EventType = KEY_EVENT;
-  record.Event.KeyEvent.bKeyDown = TRUE;
-  record.Event.KeyEvent.wRepeatCount = 1;
-  record.Event.KeyEvent.wVirtualKeyCode = virtualKey;
-  record.Event.KeyEvent.uChar.UnicodeChar = character;
-  record.Event.KeyEvent.dwControlKeyState = state;
-  return record;
-}
-
-struct Pipe {
-  Pipe() { CreatePipe(&readEnd, &writeEnd, nullptr, 0); }
-  void bring(const std::string& bytes) const {
-    DWORD written = 0;
-    WriteFile(writeEnd, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  }
-  HANDLE readEnd = INVALID_HANDLE_VALUE;
-  HANDLE writeEnd = INVALID_HANDLE_VALUE;
-};
-
-// The console input in key mode, emptied before and after, as the prompt
+// The console input in raw mode, emptied before and after, as the prompt
 // finds it: Ctrl+C is a record, not the end of the process.
 class WatchedReadTest : public ::testing::Test {
  protected:
@@ -43,12 +23,12 @@ class WatchedReadTest : public ::testing::Test {
     if (!input_.valid() || GetConsoleMode(input_.get(), &mode) == FALSE) {
       GTEST_SKIP() << "the test runs without a console";
     }
-    keyMode_.emplace(input_.get());
-    ASSERT_TRUE(keyMode_->active());
+    rawMode_.emplace(input_.get());
+    ASSERT_TRUE(rawMode_->active());
     FlushConsoleInputBuffer(input_.get());
   }
   void TearDown() override {
-    if (keyMode_) {
+    if (rawMode_) {
       FlushConsoleInputBuffer(input_.get());
     }
   }
@@ -61,7 +41,7 @@ class WatchedReadTest : public ::testing::Test {
   const Handle input_{CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
                                   nullptr)};
-  std::optional<KeyMode> keyMode_;
+  std::optional<ConsoleRawMode> rawMode_;
 };
 
 TEST_F(WatchedReadTest, KeysTypedWhileThePipeWaitsAreHandedOnAndTheBytesRead) {

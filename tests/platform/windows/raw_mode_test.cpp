@@ -1,4 +1,4 @@
-#include "platform/windows/key_mode.hpp"
+#include "platform/windows/raw_mode.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 namespace cuepick {
 namespace {
 
-TEST(KeyMode, TheControlHandlerGivesTheConsoleItsModeBack) {
+TEST(ConsoleRawMode, TheControlHandlerGivesTheConsoleItsModeBack) {
   const Handle input(CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
                                  nullptr));
@@ -25,8 +25,8 @@ TEST(KeyMode, TheControlHandlerGivesTheConsoleItsModeBack) {
     return deliverControlEvent(restoreConsoleModeOnControlEvent, event);
   };
   {
-    const KeyMode keyMode(input.get());
-    ASSERT_TRUE(keyMode.active());
+    const ConsoleRawMode rawMode(input.get());
+    ASSERT_TRUE(rawMode.active());
     ASSERT_NE(mode(), own);
     // FALSE: the default action, ending the process, follows.
     EXPECT_EQ(controlEvent(CTRL_BREAK_EVENT), FALSE);

@@ -1,5 +1,3 @@
-#include "platform/posix/signals.hpp"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
@@ -11,6 +9,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+
+#include "console/prompt.hpp"
+#include "platform/posix/job_control.hpp"
+#include "platform/posix/redraw_requests.hpp"
+#include "platform/posix/signal_sets.hpp"
+#include "platform/posix/terminal_restore.hpp"
 
 namespace cuepick {
 namespace {
@@ -73,7 +77,7 @@ void inChild(Case&& runCase) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-// A request made outside a wait waits, held off, for the next wait, which
+// A request made outside a wait waits, blocked, for the next wait, which
 // it ends at once: none is lost between a look and the wait.
 TEST(RedrawRequest, MadeOutsideAWaitEndsTheNextWaitAtOnce) {
   struct Case {

@@ -1,9 +1,9 @@
-#include "platform/posix/terminal_port.hpp"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "console/console.hpp"
 
 namespace cuepick {
 namespace {

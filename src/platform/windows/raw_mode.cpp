@@ -1,9 +1,10 @@
-#include "platform/windows/key_mode.hpp"
+#include "platform/windows/raw_mode.hpp"
 
 namespace cuepick {
 namespace {
 
-// The console input's own mode while key mode is on; set only by KeyMode.
+// The console input's own mode while raw mode is on; set only by
+// ConsoleRawMode.
 SavedConsoleMode savedInputMode;
 
 }  // namespace
@@ -13,7 +14,7 @@ BOOL WINAPI restoreConsoleModeOnControlEvent(DWORD /*event*/) {
   return FALSE;
 }
 
-KeyMode::KeyMode(HANDLE consoleInput) {
+ConsoleRawMode::ConsoleRawMode(HANDLE consoleInput) {
   DWORD own = 0;
   if (GetConsoleMode(consoleInput, &own) == FALSE) {
     return;
@@ -22,10 +23,10 @@ KeyMode::KeyMode(HANDLE consoleInput) {
   // program; without line input and echo the console keeps its hands off
   // the prompt's line; without terminal input a cursor key is one record,
   // not an escape sequence whose last byte would read as a letter.
-  const DWORD keyMode =
+  const DWORD rawMode =
       own & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
                                 ENABLE_VIRTUAL_TERMINAL_INPUT);
-  held_.emplace(savedInputMode, consoleInput, own, keyMode);
+  held_.emplace(savedInputMode, consoleInput, own, rawMode);
 }
 
 }  // namespace cuepick
