@@ -1,9 +1,9 @@
 #pragma once
 
-// The seam between the patcher and the platform: everything the menu and the
-// patch step need from a console. TerminalConsole implements it over each
-// platform's port of system calls (src/platform/); CMake picks the port's
-// files.
+// The seam between the patcher and the console: everything the menu and the
+// patch step need from a console. TerminalConsole implements it over a
+// platform's port (console_port.hpp), which the platform's library provides
+// (src/platform/), as it provides the functions at the end of this file.
 
 #include <memory>
 #include <optional>

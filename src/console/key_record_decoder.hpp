@@ -1,7 +1,7 @@
 #pragma once
 
 // Key presses as the Windows console reports them, one key record each,
-// turned into keys. The records are mirrored in a portable form so that the
+// turned into typed keys. The records are mirrored in a portable form so that the
 // decoding is the same code, and tested the same way, on every platform.
 
 #include <cstdint>
