@@ -243,6 +243,14 @@ bool isAscii(std::string_view text) {
                      [](char b) { return static_cast<unsigned char>(b) < 0x80; });
 }
 
+// The columns the display gives a character: the console's own count where
+// it counts otherwise, else the table's, which the terminal agrees with for
+// every character shown as itself.
+int columnsOnScreen(const Display& display, char32_t c) {
+  const TerminalScreen::ColumnsOf counted = display.columns();
+  return counted != nullptr ? counted(c) : cuepick::columnsOf(c);
+}
+
 // A character in dispute, and one whose first cell is wider than the
 // screen, is shown by a stand-in: ASCII, alike on every terminal.
 void requireUncertainCellsStandIn(const Drawn& drawn, std::string_view line, const Display& display,
@@ -255,7 +263,7 @@ void requireUncertainCellsStandIn(const Drawn& drawn, std::string_view line, con
       continue;
     }
     const std::optional<char32_t> first = firstCodePoint(bytes);
-    if (first && (inDispute(*first) || display.columns()(*first) > width)) {
+    if (first && (inDispute(*first) || columnsOnScreen(display, *first) > width)) {
       require(isAscii(c.text));
     }
   }
