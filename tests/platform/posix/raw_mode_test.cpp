@@ -87,7 +87,9 @@ void setUsualAndChangingSettings(const char* terminalName) {
     if (rawMode.outcome() != RawMode::Outcome::Held) {
       _exit(kNotHeld);
     }
-    static_cast<void>(write(readyFd, "r", 1));
+    if (write(readyFd, "r", 1) != 1) {
+      _exit(kNotHeld);
+    }
     for (const char expected : kTyped) {
       unsigned char byte = 0;
       if (!waitReadable(fd) || read(fd, &byte, 1) != 1) {
@@ -97,7 +99,9 @@ void setUsualAndChangingSettings(const char* terminalName) {
         _exit(kKeysChanged);
       }
     }
-    static_cast<void>(write(fd, "x\n", 2));
+    if (write(fd, "x\n", 2) != 2) {
+      _exit(kKeysChanged);
+    }
   }
   termios after{};
   tcgetattr(fd, &after);
