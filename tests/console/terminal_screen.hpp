@@ -42,10 +42,8 @@ class TerminalScreen {
       for (const char c : bytes) {
         fed += testing::EmulatedTerminal::encodeUtf8(static_cast<unsigned char>(c));
       }
-    } else if (columnsOf_ != nullptr || width() == 1) {
-      fed = withStandIns(bytes);
     } else {
-      fed = bytes;
+      fed = withStandIns(bytes);
     }
     makeRoomFor(fed);
     terminal_.feed(fed);
@@ -159,10 +157,13 @@ class TerminalScreen {
         continue;
       }
       const int terminalColumns = terminalColumnsOf(character);
-      // libvterm cannot put a wide character on a row of one column (it
-      // crashes); there it takes the one column, as it would on a wider row.
-      const int columns =
-          std::min(columnsOf_ != nullptr ? columnsOf_(c) : terminalColumns, width());
+      // libvterm 0.1.4 knows the combining marks of Unicode 5 only; xterm
+      // and tmux join the later ones (U+1CDF, say) to the character before
+      // them too, as the width table does. And libvterm cannot put a wide
+      // character on a row of one column (it crashes); there it takes the
+      // one column, as it would on a wider row.
+      const int own = columnsOf(c) == 0 ? 0 : terminalColumns;
+      const int columns = std::min(columnsOf_ != nullptr ? columnsOf_(c) : own, width());
       if (columns == terminalColumns) {
         out += character;
       } else if (columns > 0) {
