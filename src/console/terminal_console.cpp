@@ -6,6 +6,7 @@
 
 #include "console_line.hpp"
 #include "input_decoding.hpp"
+#include "terminal_encoding.hpp"
 #include "typed_key.hpp"
 
 namespace cuepick {
@@ -126,6 +127,8 @@ bool TerminalConsole::takeTerminal() {
   switch (rawMode.outcome) {
     case RawMode::Outcome::Held:
       editingKeys_ = rawMode.keys;
+      editingKeys_.utf8 = terminalIsUtf8(rawMode.keys.utf8, facts_.characterLocale);
+      byteKeys_.setUtf8(editingKeys_.utf8);
       return true;
     case RawMode::Outcome::Orphaned:
       orphaned_ = true;
