@@ -222,7 +222,9 @@ TypedKey TerminalConsole::nextKey(LineEditor* entry) {
     if (std::optional<TypedKey> key = recordKeys_.next()) {
       return std::move(*key);
     }
-    const InputRead read = port_->readKeyInput(std::nullopt);
+    const bool halfWaits = recordKeys_.awaitsSecondHalf();
+    const InputRead read = port_->readKeyInput(
+        halfWaits ? std::optional(KeyRecordDecoder::kSecondHalfWait) : std::nullopt);
     switch (read.status) {
       case InputRead::Status::Record:
         recordKeys_.take(read.record);
@@ -233,6 +235,9 @@ TypedKey TerminalConsole::nextKey(LineEditor* entry) {
         }
         break;
       case InputRead::Status::TimedOut:
+        if (halfWaits) {
+          recordKeys_.noSecondHalf();
+        }
         break;
       case InputRead::Status::Byte:
       case InputRead::Status::Closed:
