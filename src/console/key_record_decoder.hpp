@@ -76,10 +76,9 @@ struct ConsoleKey {
 // U+FFFF comes as two records, one per surrogate half, and is one press; a
 // half without its partner is U+FFFD, as soon as the partner can no longer
 // come: a record of another key, or no record within kSecondHalfWait. The
-// character composed with Alt and the
-// numeric keypad comes with the release of Alt and is one press; the keypad
-// digits pressed for it are none. Releases, and modifier and lock keys
-// alone, are no presses.
+// character composed with Alt and the numeric keypad comes with the release
+// of Alt and is one press; the keypad digits pressed for it are none.
+// Releases, and modifier and lock keys alone, are no presses.
 class KeyRecordDecoder {
  public:
   // The console puts both halves of a pair in its input at once; a second
