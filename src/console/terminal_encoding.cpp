@@ -1,16 +1,16 @@
 #include "terminal_encoding.hpp"
 
-#include <initializer_list>
-
 namespace cuepick {
 
 std::string_view characterLocaleOf(const char* lcAll, const char* lcCtype, const char* lang) {
-  for (const char* name : {lcAll, lcCtype, lang}) {
-    if (name != nullptr && *name != '\0') {
-      return name;
-    }
+  const auto isSet = [](const char* name) { return name != nullptr && *name != '\0'; };
+  if (isSet(lcAll)) {
+    return lcAll;
   }
-  return {};
+  if (isSet(lcCtype)) {
+    return lcCtype;
+  }
+  return isSet(lang) ? std::string_view(lang) : std::string_view();
 }
 
 bool localeIsUtf8(std::string_view locale) {
