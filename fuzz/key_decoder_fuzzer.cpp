@@ -1,14 +1,15 @@
 // The key decoder over terminal bytes with pauses at random places.
 //
 // Composed input: a script built from key presses (plain bytes, CSI and SS3
-// sequences in their 7-bit and 8-bit forms, the Linux console's ESC [ [ x,
+// sequences, the Linux console's ESC [ [ x,
 // Alt combinations, ESC ESC prefixes, UTF-8 characters, a lone Esc, Esc with
 // a key typed a little later, mouse reports, paste markers that are no key,
 // sequences cut short by a pause), with pauses
 // inside them as a slow link makes them, each with the one key it must give;
 // the decoder must give exactly those.
-// Raw input: arbitrary bytes and pauses; the decoder must end, use every
-// byte, and give a byte key only for a byte that started a key press.
+// Raw input: arbitrary bytes and pauses, on a UTF-8 or an 8-bit terminal;
+// the decoder must end, use every byte, and give a byte key only for a byte
+// that started a key press; on an 8-bit terminal only Esc waits for more.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -39,7 +40,6 @@ constexpr auto kSlowLinkGap = KeyDecoder::kSlowLinkGap;
 // Long enough to end any key.
 constexpr int kPause = pause(kSlowLinkGap);
 constexpr unsigned char kEscape = 0x1B;
-constexpr unsigned char kControlSequenceIntroducer = 0x9B;
 
 void require(bool condition) {
   if (!condition) {
@@ -57,14 +57,14 @@ class ScriptBuilder {
 
   void build() {
     while (in_.remaining_bytes() > 0 && expected.size() < 64) {
-      switch (in_.ConsumeIntegralInRange(0, 11)) {
+      switch (in_.ConsumeIntegralInRange(0, 10)) {
         case 0:
           plainByte();
           break;
         case 1:
           complete([this] {
             push(kEscape);
-            controlSequence(true);
+            controlSequence();
           });
           break;
         case 2:
@@ -84,7 +84,7 @@ class ScriptBuilder {
             push(kEscape);
             pushWithin(kEscape, kSameWriteGap);
             if (in_.ConsumeBool()) {
-              controlSequence(true);
+              controlSequence();
             } else {
               altKey();
             }
@@ -102,15 +102,9 @@ class ScriptBuilder {
           escapeThenLaterKey();
           break;
         case 8:
-          complete([this] {
-            push(kControlSequenceIntroducer);
-            controlSequence(false);
-          });
-          break;
-        case 9:
           pasteMarker();
           break;
-        case 10:
+        case 9:
           complete([this] { mouseReport(); });
           break;
         default:
@@ -141,15 +135,12 @@ class ScriptBuilder {
     push(byte);
   }
 
-  // Any byte that is a key by itself: no Esc, no 8-bit CSI and no UTF-8 lead
-  // byte.
+  // Any byte that is a key by itself: no Esc and no UTF-8 lead byte. A byte
+  // that starts no UTF-8 sequence (0x9B included) is one.
   unsigned char keyByte() {
     auto b = in_.ConsumeIntegral<unsigned char>();
     if (b == kEscape || isUtf8Lead(b)) {
       b ^= 0x40;  // Esc becomes '[', a lead byte a continuation byte
-    }
-    if (b == kControlSequenceIntroducer) {
-      b = 0x9A;
     }
     return b;
   }
@@ -160,13 +151,10 @@ class ScriptBuilder {
     expected.push_back(Key::ofByte(b));
   }
 
-  // The introducer already pushed: [ or O after an Esc (`afterEscape`),
-  // parameters, one final byte.
-  void controlSequence(bool afterEscape) {
-    if (afterEscape) {
-      pushWithin(in_.ConsumeBool() ? '[' : 'O', kSlowLinkGap);
-    }
-    const bool csi = !afterEscape || script.back() == '[';
+  // Esc already pushed: [ or O, parameters, one final byte.
+  void controlSequence() {
+    pushWithin(in_.ConsumeBool() ? '[' : 'O', kSlowLinkGap);
+    const bool csi = script.back() == '[';
     const int parameters = in_.ConsumeIntegralInRange(0, 4);
     std::string text;
     for (int i = 0; i < parameters; ++i) {
@@ -188,11 +176,8 @@ class ScriptBuilder {
 
   // The start or end of a paste: no key.
   void pasteMarker() {
-    const bool eightBit = in_.ConsumeBool();
-    push(eightBit ? kControlSequenceIntroducer : kEscape);
-    if (!eightBit) {
-      pushWithin('[', kSlowLinkGap);
-    }
+    push(kEscape);
+    pushWithin('[', kSlowLinkGap);
     for (const char c : std::string_view(in_.ConsumeBool() ? "200~" : "201~")) {
       pushWithin(c, kSlowLinkGap);
     }
@@ -283,10 +268,10 @@ class ScriptBuilder {
   void cutShort() {
     std::vector<int> whole;
     whole.swap(script);
-    switch (in_.ConsumeIntegralInRange(0, 4)) {
+    switch (in_.ConsumeIntegralInRange(0, 3)) {
       case 0:
         push(kEscape);
-        controlSequence(true);
+        controlSequence();
         break;
       case 1:
         push(kEscape);
@@ -296,10 +281,6 @@ class ScriptBuilder {
         push(kEscape);
         pushWithin(kEscape, kSameWriteGap);
         altKey();
-        break;
-      case 3:
-        push(kControlSequenceIntroducer);
-        controlSequence(false);
         break;
       default:
         utf8Character();
@@ -314,10 +295,9 @@ class ScriptBuilder {
     }
     const std::size_t keptBytes = in_.ConsumeIntegralInRange<std::size_t>(1, byteEnds.size() - 1);
     const std::size_t kept = byteEnds[keptBytes - 1];
-    // A single Esc or 8-bit CSI with nothing after it is that byte's key.
+    // A single Esc with nothing after it is that byte's key.
     const auto front = static_cast<unsigned char>(script.front());
-    const bool loneByte =
-        keptBytes == 1 && (front == kEscape || front == kControlSequenceIntroducer);
+    const bool loneByte = keptBytes == 1 && front == kEscape;
     whole.insert(whole.end(), script.begin(), script.begin() + static_cast<std::ptrdiff_t>(kept));
     script.swap(whole);
     script.push_back(kPause);
@@ -351,6 +331,8 @@ void raw(FuzzedDataProvider& provider) {
   }
   ScriptedTerminalBytes bytes(std::move(script), provider.ConsumeBool());
   KeyDecoder decoder;
+  const bool utf8 = provider.ConsumeBool();
+  decoder.setUtf8(utf8);
 
   Key previous = Key::ofByte(0);
   // Every key but the failure uses up at least one byte.
@@ -381,19 +363,23 @@ void raw(FuzzedDataProvider& provider) {
       require(readFirst && newBytes == 0 && bytes.exhausted());
       return;
     }
+    const unsigned char start = readFirst ? bytes.firstOfLastKey() : lastBefore;
+    if (!utf8 && start != kEscape) {
+      // A byte is a character, and nothing is waited for after it.
+      require(following == 0U);
+    }
     if (key.kind == Key::Kind::Byte) {
       // A byte key is the byte that started the key press, never one from
-      // inside a sequence; an Esc or an 8-bit CSI only when nothing that
-      // continues it followed in time. An Esc may have read the next key's
-      // byte and kept it.
-      const unsigned char start = readFirst ? bytes.firstOfLastKey() : lastBefore;
+      // inside a sequence; an Esc only when nothing that continues it
+      // followed in time. An Esc may have read the next key's byte and kept
+      // it.
       require(key.byte == start);
       const std::size_t own = readFirst ? 1U : 0U;
       if (key.byte == kEscape) {
         require(following == 1U || following == 2U);
         require(newBytes == own || newBytes == own + 1U);
       } else {
-        require(following == (key.byte == kControlSequenceIntroducer ? 1U : 0U));
+        require(following == 0U);
         require(newBytes == own);
       }
     } else {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "cell_widths.hpp"
@@ -65,6 +66,7 @@ struct RawMode {
   };
   Outcome outcome = Outcome::Refused;
   // The line editing the saved terminal settings ask for; valid when Held.
+  // `keys.utf8` is the terminal's IUTF8 flag, before the locale has its say.
   LineEditingKeys keys;
 };
 
@@ -115,6 +117,10 @@ struct PortFacts {
   // terminal would only say it by a reply among the keys typed ahead, and
   // the prompt's line then starts at the row's first column.
   bool reportsCursorColumn = false;
+  // The locale that names the character set (terminal_encoding.hpp), read
+  // from the environment at start; with the terminal's IUTF8 flag it
+  // decides whether a character is a UTF-8 sequence or a byte.
+  std::string characterLocale;
   // Where the line editor takes the widths of shown characters from: a
   // console that can say where a character landed measures them; nullptr
   // for the editor's own table. Owned by the port.

@@ -12,8 +12,6 @@ using utf8::continuationCount;
 using utf8::isContinuation;
 
 constexpr unsigned char kEscape = 0x1B;
-// The 8-bit form of Esc [, which starts a control sequence by itself.
-constexpr unsigned char kControlSequenceIntroducer = 0x9B;
 // The raw bytes after Esc [ M in a mouse report: button, column, row.
 constexpr int kMouseReportBytes = 3;
 // Longer parameters belong to no key this program tells apart.
@@ -107,9 +105,7 @@ KeyDecoder::Press KeyDecoder::read(TerminalBytes& bytes) {
     Press press;
     if (first.byte == kEscape) {
       press = escapeSequence(bytes);
-    } else if (first.byte == kControlSequenceIntroducer) {
-      press = controlSequence(bytes, '[', Press::ofText(Press::Kind::Byte, "\x9b"));
-    } else if (continuationCount(first.byte) > 0) {
+    } else if (utf8_ && continuationCount(first.byte) > 0) {
       press = utf8Character(bytes, first.byte);
     } else {
       press = Press::ofText(Press::Kind::Byte, std::string(1, static_cast<char>(first.byte)));
@@ -152,7 +148,7 @@ KeyDecoder::Press KeyDecoder::escapeSequence(TerminalBytes& bytes) {
       altPrefix = true;
       continue;
     }
-    if (continuationCount(r.byte) > 0) {
+    if (utf8_ && continuationCount(r.byte) > 0) {
       utf8Character(bytes, r.byte);
     }
     return Press::of(Press::Kind::Other);  // Alt with a character

@@ -28,11 +28,16 @@ class TerminalBytes {
 };
 
 // Turns terminal bytes into key presses: an escape sequence (cursor and
-// function keys, Alt combinations, mouse reports) or a multi-byte UTF-8
-// character is one key, so none of its bytes can act as a menu letter or
-// become entry data. The markers a terminal puts around pasted text are no
-// key at all. A byte that turns out not to belong to the key before it is
-// kept for the next key, so no type-ahead is lost.
+// function keys, Alt combinations, mouse reports) or, on a UTF-8 terminal, a
+// multi-byte character is one key, so none of its bytes can act as a menu
+// letter or become entry data. The markers a terminal puts around pasted
+// text are no key at all. A byte that turns out not to belong to the key
+// before it is kept for the next key, so no type-ahead is lost.
+//
+// A control sequence starts with Esc only. The 8-bit introducer (0x9B) is a
+// character like any other byte past 0x7F: a letter on an 8-bit terminal, a
+// broken character on a UTF-8 one. Terminals send Esc [ for their keys, and
+// taking 0x9B for one would swallow what is typed after a stray byte.
 class KeyDecoder {
  public:
   // A terminal sends Alt with a key in one write, so its two bytes come
@@ -45,6 +50,10 @@ class KeyDecoder {
   // The next key: a byte or a whole character, an editing key, or Ignored
   // for any other key press.
   TypedKey next(TerminalBytes& bytes);
+
+  // How the terminal encodes a character: a UTF-8 sequence (the start), or
+  // one byte, which is then a key as soon as it arrives.
+  void setUtf8(bool utf8) { utf8_ = utf8; }
 
  private:
   using Result = TerminalBytes::Result;
@@ -75,6 +84,7 @@ class KeyDecoder {
   Press utf8Character(TerminalBytes& bytes, unsigned char lead);
 
   std::optional<unsigned char> pending_;
+  bool utf8_ = true;
 };
 
 }  // namespace cuepick

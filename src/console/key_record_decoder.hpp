@@ -4,6 +4,7 @@
 // turned into typed keys. The records are mirrored in a portable form so that the
 // decoding is the same code, and tested the same way, on every platform.
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -73,15 +74,26 @@ struct ConsoleKey {
 // Turns key records into typed keys. A record with a repeat count of n (a
 // held key while the program was busy) is n presses. A character beyond
 // U+FFFF comes as two records, one per surrogate half, and is one press; a
-// half without its partner is U+FFFD. The character composed with Alt and the
-// numeric keypad comes with the release of Alt and is one press; the keypad
-// digits pressed for it are none. Releases, and modifier and lock keys
-// alone, are no presses.
+// half without its partner is U+FFFD, as soon as the partner can no longer
+// come: a record of another key, or no record within kSecondHalfWait. The
+// character composed with Alt and the numeric keypad comes with the release
+// of Alt and is one press; the keypad digits pressed for it are none.
+// Releases, and modifier and lock keys alone, are no presses.
 class KeyRecordDecoder {
  public:
+  // The console puts both halves of a pair in its input at once; a second
+  // half that has not come this long after the first never comes.
+  static constexpr std::chrono::milliseconds kSecondHalfWait{50};
+
   // Takes one record; the presses it completes are handed out by next(),
   // after those still waiting.
   void take(const KeyRecord& record);
+  // A first half waits for its second: the next record is waited for at
+  // most kSecondHalfWait, and noSecondHalf() told when none came.
+  bool awaitsSecondHalf() const { return firstHalf_.has_value(); }
+  // The first half stands alone: it is a press of U+FFFD, shown while the
+  // line is still being edited, rather than only with the key after it.
+  void noSecondHalf() { standLoneHalf(); }
   // The next press not handed out yet, as typedKeyOf() tells it.
   std::optional<TypedKey> next();
 

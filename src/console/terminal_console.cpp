@@ -6,6 +6,7 @@
 
 #include "console_line.hpp"
 #include "input_decoding.hpp"
+#include "terminal_encoding.hpp"
 #include "typed_key.hpp"
 
 namespace cuepick {
@@ -126,6 +127,8 @@ bool TerminalConsole::takeTerminal() {
   switch (rawMode.outcome) {
     case RawMode::Outcome::Held:
       editingKeys_ = rawMode.keys;
+      editingKeys_.utf8 = terminalIsUtf8(rawMode.keys.utf8, facts_.characterLocale);
+      byteKeys_.setUtf8(editingKeys_.utf8);
       return true;
     case RawMode::Outcome::Orphaned:
       orphaned_ = true;
@@ -219,7 +222,9 @@ TypedKey TerminalConsole::nextKey(LineEditor* entry) {
     if (std::optional<TypedKey> key = recordKeys_.next()) {
       return std::move(*key);
     }
-    const InputRead read = port_->readKeyInput(std::nullopt);
+    const bool halfWaits = recordKeys_.awaitsSecondHalf();
+    const InputRead read = port_->readKeyInput(
+        halfWaits ? std::optional(KeyRecordDecoder::kSecondHalfWait) : std::nullopt);
     switch (read.status) {
       case InputRead::Status::Record:
         recordKeys_.take(read.record);
@@ -230,6 +235,9 @@ TypedKey TerminalConsole::nextKey(LineEditor* entry) {
         }
         break;
       case InputRead::Status::TimedOut:
+        if (halfWaits) {
+          recordKeys_.noSecondHalf();
+        }
         break;
       case InputRead::Status::Byte:
       case InputRead::Status::Closed:

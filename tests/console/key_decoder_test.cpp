@@ -116,9 +116,6 @@ TEST(KeyDecoder, BytesOfOneKeyArrivingApartAreStillOneKey) {
        {kOther, kFailed}},
       {"Alt+Up, split after the prefix", {0x1B, 0x1B, pause(200), '[', 'A'}, {kOther, kFailed}},
       {"euro sign", {0xE2, pause(200), 0x82, pause(200), 0xAC}, {kOther, kFailed}},
-      {"8-bit CSI then A", {0x9B, pause(100), 'A'}, {kOther, kFailed}},
-      {"8-bit CSI with parameters", {0x9B, '1', ';', '5', 'D', 'b'}, {kOther, byte('b'), kFailed}},
-      {"8-bit CSI alone", {0x9B, kPause, 'a'}, {byte(0x9B), byte('a'), kFailed}},
       {"a longer pause ends the key", {0x1B, '[', pause(260), 'A'}, {kOther, byte('A'), kFailed}},
   };
   expectKeys(cases);
@@ -145,11 +142,6 @@ TEST(KeyDecoder, PasteMarkersAreNoKey) {
       {"pasted c1f and Enter",
        bytesOf("\x1b[200~c1f\r\x1b[201~"),
        {byte('c'), byte('1'), byte('f'), byte('\r'), kFailed}},
-      {"8-bit CSI markers",
-       bytesOf("\x9b"
-               "200~x\x9b"
-               "201~"),
-       {byte('x'), kFailed}},
       {"marker split by a slow link",
        {0x1B, pause(200), '[', '2', pause(200), '0', '0', pause(200), '~', 'c'},
        {byte('c'), kFailed}},
@@ -182,14 +174,25 @@ TEST(KeyDecoder, MouseReportIsOneOtherKey) {
 
 // Every key the script yields at the prompt, up to and including the first
 // failure.
-std::vector<TypedKey> typeAll(std::vector<int> script) {
+struct Typed {
+  std::vector<TypedKey> keys;
+  std::size_t waitsForFollowingBytes = 0;
+};
+
+Typed typeAllOn(std::vector<int> script, bool utf8) {
   ScriptedTerminalBytes bytes(std::move(script));
   KeyDecoder decoder;
-  std::vector<TypedKey> keys;
+  decoder.setUtf8(utf8);
+  Typed typed;
   do {
-    keys.push_back(decoder.next(bytes));
-  } while (keys.back().kind != TypedKey::Kind::Failed && keys.size() < 32);
-  return keys;
+    typed.keys.push_back(decoder.next(bytes));
+  } while (typed.keys.back().kind != TypedKey::Kind::Failed && typed.keys.size() < 32);
+  typed.waitsForFollowingBytes = bytes.followingCalls();
+  return typed;
+}
+
+std::vector<TypedKey> typeAll(std::vector<int> script) {
+  return typeAllOn(std::move(script), true).keys;
 }
 
 TypedKey text(std::string_view t) {
@@ -230,7 +233,6 @@ TEST(KeyDecoder, TypedInputAtThePrompt) {
       {"modifiers leave the key",
        bytesOf("\x1b[1;5D\x1b[1;2C\x1b[3;5~"),
        {kLeft, kRight, kDelete, kNoMore}},
-      {"8-bit CSI Left", {0x9B, 'D'}, {kLeft, kNoMore}},
       {"other keys are ignored",
        bytesOf("\x1b[A\x1b[2~\x1b[21~\x1bOP\x1b[[A\x1b"
                "c\x1b\x1b[D\x1b[2D"),
@@ -247,6 +249,74 @@ TEST(KeyDecoder, TypedInputAtThePrompt) {
   for (const auto& c : cases) {
     EXPECT_EQ(typeAll(c.script), c.keys) << c.name;
   }
+}
+
+struct EncodingCase {
+  const char* name;
+  std::vector<int> script;
+  std::vector<TypedKey> keys;
+  // The decoder waits for a following byte that many times.
+  std::size_t waits;
+};
+
+void expectTyped(std::span<const EncodingCase> cases, bool utf8) {
+  for (const EncodingCase& c : cases) {
+    const Typed typed = typeAllOn(c.script, utf8);
+    EXPECT_EQ(typed.keys, c.keys) << c.name;
+    EXPECT_EQ(typed.waitsForFollowingBytes, c.waits) << c.name;
+  }
+}
+
+// A byte that cannot start a UTF-8 sequence is a character of its own, kept
+// as typed and taken at once; 0x9B starts no control sequence, so the
+// digits after it stay the entry's.
+TEST(KeyDecoder, ByteThatStartsNoUtf8SequenceIsACharacterAtOnce) {
+  const EncodingCase cases[] = {
+      {"0x9B then 1f23",
+       {0x9B, '1', 'f', '2', '3'},
+       {text("\x9b"), text("1"), text("f"), text("2"), text("3"), kNoMore},
+       0},
+      {"0x9B then D is no Left", {0x9B, 'D'}, {text("\x9b"), text("D"), kNoMore}, 0},
+      {"0x9B 200~ is no paste marker",
+       bytesOf("\x9b"
+               "200~"),
+       {text("\x9b"), text("2"), text("0"), text("0"), text("~"), kNoMore},
+       0},
+      {"a stray continuation byte", {0x80, 'a'}, {text("\x80"), text("a"), kNoMore}, 0},
+      {"bytes no UTF-8 sequence starts with",
+       {0xC0, 0xC1, 0xF5, 0xFF},
+       {text("\xc0"), text("\xc1"), text("\xf5"), text("\xff"), kNoMore},
+       0},
+      {"a lead byte waits for the rest", {0xC3, 0xA9}, {text("\xc3\xa9"), kNoMore}, 1},
+  };
+  expectTyped(cases, true);
+}
+
+// On a terminal that is not UTF-8 a byte is a character: nothing waits for
+// bytes that such a terminal never sends.
+TEST(KeyDecoder, OnAnEightBitTerminalEveryByteIsAKeyAtOnce) {
+  const EncodingCase cases[] = {
+      {"e acute in Latin-1", {0xE9, 'x'}, {text("\xe9"), text("x"), kNoMore}, 0},
+      {"every lead byte",
+       {0xC2, 0xDF, 0xE0, 0xEF, 0xF0, 0xF4},
+       {text("\xc2"), text("\xdf"), text("\xe0"), text("\xef"), text("\xf0"), text("\xf4"),
+        kNoMore},
+       0},
+      {"a UTF-8 sequence is two characters",
+       {0xC3, 0xA9},
+       {text("\xc3"), text("\xa9"), kNoMore},
+       0},
+      {"C1 bytes, 0x9B included",
+       {0x85, 0x9B, 'D'},
+       {text("\x85"), text("\x9b"), text("D"), kNoMore},
+       0},
+      {"Esc [ D is still Left", bytesOf("\x1b[D"), {kLeft, kNoMore}, 2},
+      {"Alt with a Latin-1 letter is one key",
+       {0x1B, 0xE9, 'a'},
+       {kIgnored, text("a"), kNoMore},
+       1},
+  };
+  expectTyped(cases, false);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -134,6 +135,67 @@ TEST(KeyRecordDecoder, HandsOutWhatIsWaitingBeforeTheNextRecord) {
   EXPECT_EQ(decoder.next(), TypedKey::ofText("c"));
   EXPECT_EQ(decoder.next(), TypedKey::ofText("x"));
   EXPECT_EQ(decoder.next(), std::nullopt);
+}
+
+// A step of the console's input: a record, or a wait for one that ran out.
+struct InputStep {
+  std::optional<KeyRecord> record;
+};
+const InputStep kNoRecordInTime{std::nullopt};
+InputStep step(const KeyRecord& record) {
+  return {record};
+}
+
+// A half is waited for only as long as the console takes to put the pair's
+// records in its input: once its partner cannot come, U+FFFD is handed out
+// at once, before the key typed after it (Enter would take the line with a
+// character that was never shown).
+TEST(KeyRecordDecoder, LoneHalfIsAPressAsSoonAsItsPartnerCannotCome) {
+  const ConsoleKey one{U'1', '1', false};
+  const ConsoleKey enter{U'\r', 0x0D, false};
+  const ConsoleKey lone{0xFFFD, kPacket, false};
+  const struct {
+    const char* what;
+    std::vector<InputStep> steps;
+    // What is handed out after each step.
+    std::vector<std::vector<ConsoleKey>> pressesAfter;
+  } cases[] = {
+      {"1, a first half, no record in time, Enter",
+       {step(down('1', u'1')), step(down(kPacket, 0xD83D)), kNoRecordInTime,
+        step(down(0x0D, u'\r'))},
+       {{one}, {}, {lone}, {enter}}},
+      {"a first half, its release, no record in time",
+       {step(down(kPacket, 0xD83D)), step(up(kPacket, 0xD83D)), kNoRecordInTime},
+       {{}, {}, {lone}}},
+      {"a second half after the wait ran out is a half of its own",
+       {step(down(kPacket, 0xD83D)), kNoRecordInTime, step(down(kPacket, 0xDE00))},
+       {{}, {lone}, {lone}}},
+      {"a second half alone, at once", {step(down(kPacket, 0xDE00))}, {{lone}}},
+      {"a wait that runs out with no half waiting",
+       {kNoRecordInTime, step(down('1', u'1'))},
+       {{}, {one}}},
+  };
+  for (const auto& c : cases) {
+    KeyRecordDecoder decoder;
+    std::vector<std::vector<TypedKey>> handedOut;
+    for (const InputStep& s : c.steps) {
+      if (s.record) {
+        decoder.take(*s.record);
+      } else {
+        decoder.noSecondHalf();
+      }
+      std::vector<TypedKey> keys;
+      while (const std::optional<TypedKey> key = decoder.next()) {
+        keys.push_back(*key);
+      }
+      handedOut.push_back(keys);
+    }
+    std::vector<std::vector<TypedKey>> expected;
+    for (const std::vector<ConsoleKey>& presses : c.pressesAfter) {
+      expected.push_back(typed(presses));
+    }
+    EXPECT_EQ(handedOut, expected) << c.what;
+  }
 }
 
 struct MenuCase {

@@ -61,12 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitKeyCase{"f10_each_byte_100ms", {"\x1b", "[", "2", "1", "~"}, 100ms},
                       SplitKeyCase{"ctrl_left_after_the_introducer", {"\x1b[", "1;5D"}, 200ms},
                       SplitKeyCase{"ss3_up_100ms", {"\x1b", "O", "A"}, 100ms},
-                      SplitKeyCase{"ss3_f1_200ms", {"\x1b", "O", "P"}, 200ms},
-                      SplitKeyCase{"eight_bit_csi_a_100ms", {"\x9b", "A"}, 100ms},
-                      SplitKeyCase{"eight_bit_csi_e_at_once",
-                                   {"\x9b"
-                                    "E"},
-                                   0ms}),
+                      SplitKeyCase{"ss3_f1_200ms", {"\x1b", "O", "P"}, 200ms}),
     byCaseName);
 
 struct EscThenLetterCase {

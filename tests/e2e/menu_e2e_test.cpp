@@ -195,9 +195,10 @@ struct KeyCase {
 
 class UnrecognizedKeyE2e : public E2eCaseTest<KeyCase> {};
 
+// On a UTF-8 terminal, so that a character of several bytes is one key.
 TEST_P(UnrecognizedKeyE2e, ClearsTheScreenComplainsOnceAndPatchesNothing) {
   const KeyCase& c = GetParam();
-  ASSERT_TRUE(startAtTheMenu());
+  ASSERT_TRUE(startAtTheMenu({.terminalSetup = [](termios& t) { t.c_iflag |= IUTF8; }}));
   PtySession& session = cuepick();
   ASSERT_TRUE(pressKey(session, std::string_view(c.bytes, c.length)));
   EXPECT_EQ(session.screen().text(), std::string(kUnrecognized) + "\n" + kMenuOnScreen);

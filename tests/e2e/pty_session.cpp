@@ -445,10 +445,16 @@ std::vector<std::string> PtySession::programEnvironment(const SessionOptions& op
   if (cuepickEmulator()) {
     preload.clear();
   }
+  // The locale is the session's, not the runner's: with the terminal's
+  // settings it decides the encoding, which a case sets where it matters.
   std::vector<std::string> environment;
   std::string preloadVariable = "LD_PRELOAD=";
   for (char** variable = environ; *variable != nullptr; ++variable) {
     const std::string_view entry(*variable);
+    if (entry.starts_with("LANG=") || entry.starts_with("LC_ALL=") ||
+        entry.starts_with("LC_CTYPE=")) {
+      continue;
+    }
     if (entry.starts_with(preloadVariable)) {
       if (!cuepickEmulator()) {
         preload.emplace_back(entry.substr(preloadVariable.size()));
@@ -458,6 +464,10 @@ std::vector<std::string> PtySession::programEnvironment(const SessionOptions& op
     }
   }
   environment.insert(environment.end(), options.environment.begin(), options.environment.end());
+  if (std::ranges::none_of(options.environment,
+                           [](const std::string& v) { return v.starts_with("LANG="); })) {
+    environment.emplace_back("LANG=C");
+  }
   if (!preload.empty()) {
     for (std::size_t i = 0; i < preload.size(); ++i) {
       preloadVariable += (i == 0 ? "" : ":") + preload[i];

@@ -2,6 +2,7 @@
 // characters in bursts at the menu, settings left by the user, a window that
 // changes its size, and the entry drawn again where it stands.
 
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <optional>
@@ -230,6 +231,59 @@ TEST(TerminalSettingsE2e, TypedBytesLikeAByteOrderMarkAreTheEntry) {
   // FF FE: 0xFF * 16 + 0xFE, its low eight bits.
   EXPECT_TRUE(
       sameBytes(readFile(rom), withByte(withByte(romContents(), kSlotA, 0xEE), kSlotC, 0x2E)));
+}
+
+class TerminalEncodingE2e : public E2eTest {};
+
+const auto kWithoutIutf8 = [](termios& t) { t.c_iflag &= ~tcflag_t{IUTF8}; };
+
+// On a Latin-1 terminal (IUTF8 off, LANG=C) é is the byte E9 and nothing
+// follows it: it is echoed at once, not after the wait for the rest of a
+// UTF-8 sequence, and one erase takes it.
+TEST_F(TerminalEncodingE2e, EightBitTerminalEchoesALetterAtOnce) {
+  ASSERT_TRUE(startAtTheMenu({.terminalSetup = kWithoutIutf8}));
+  PtySession& session = cuepick();
+  std::size_t from = session.transcript().size();
+  session.type("c");
+  ASSERT_TRUE(awaitsEntry(session, from));
+  from = session.transcript().size();
+  const auto typed = std::chrono::steady_clock::now();
+  session.type("\xe9");
+  ASSERT_TRUE(session.waitForOutput("\xe9", from));
+  EXPECT_LT(std::chrono::steady_clock::now() - typed, 100ms);
+
+  from = session.transcript().size();
+  session.type(
+      "\x7f"
+      "1f\r");
+  ASSERT_TRUE(awaitsMenuKey(session, from));
+  ASSERT_TRUE(quitWithZ(session));
+  EXPECT_TRUE(romHolds({{kSlotC, 0x1F}}));
+}
+
+// GNU screen leaves its windows with IUTF8 off; the UTF-8 locale says what
+// the terminal sends: the euro sign is one character, shown and erased whole.
+TEST_F(TerminalEncodingE2e, Utf8LocaleMakesACharacterOfASequenceWithoutIutf8) {
+  ASSERT_TRUE(startAtTheMenu({.environment = {"LANG=C.UTF-8"}, .terminalSetup = kWithoutIutf8}));
+  PtySession& session = cuepick();
+  std::size_t from = session.transcript().size();
+  session.type("c");
+  ASSERT_TRUE(awaitsEntry(session, from));
+  session.type(
+      "\xe2\x82\xac"
+      "1");
+  const std::string screen =
+      "\n" + std::string(kPromptLine) + "\n" + Screen::kNonAsciiPlaceholder + "1";
+  ASSERT_TRUE(session.waitUntil([&] { return session.screen().text() == screen; }))
+      << session.screen().text();
+
+  from = session.transcript().size();
+  session.type(
+      "\x7f\x7f"
+      "2f\r");
+  ASSERT_TRUE(awaitsMenuKey(session, from));
+  ASSERT_TRUE(quitWithZ(session));
+  EXPECT_TRUE(romHolds({{kSlotC, 0x2F}}));
 }
 
 struct ResizeCase {

@@ -540,6 +540,20 @@ $menu"
     expect_changed rom.smc "$(at D 1f A 75 C 1f)"
     ;;
 
+  lone_surrogate_half)
+    # A first surrogate half that no second half follows, and a second half
+    # alone: each is U+FFFD on the screen before Enter, and the entry shown
+    # is the entry used. 1f for C; the U+FFFD after it, a second number on
+    # the line, answers the prompt for A (EF BF: 0xAF); B takes 2 and the
+    # U+FFFD after it (0x0F).
+    make_rom rom.smc
+    type_keys "wait:QUIT\sPROGRAM text:c wait:want. text:1f\s press:0xE7:\uD83D
+      wait:1f\s\uFFFD text:\n text:a
+      text:b wait:want. text:2 press:0xE7:\uDE00 wait:2\uFFFD text:\n text:zq" cuepick.exe rom.smc
+    expect_status 0
+    expect_changed rom.smc "$(at A af B 0f C 1f)"
+    ;;
+
   prompt_edited_whatever_the_parent_left)
     # The parent leaves the console without line input and echo: the entry
     # is still edited and echoed, and the parent's mode comes back at the end.

@@ -6,10 +6,12 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "console/console.hpp"
 #include "console/terminal_console.hpp"
+#include "console/terminal_encoding.hpp"
 #include "platform/posix/descriptors.hpp"
 #include "platform/posix/file_descriptor.hpp"
 #include "platform/posix/terminal_port.hpp"
@@ -23,6 +25,14 @@ namespace {
 bool terminalMovesCursor() {
   const char* const name = std::getenv("TERM");
   return name == nullptr || std::string_view(name) != "dumb";
+}
+
+// The environment is read, not the C library's locale: the program calls no
+// setlocale(), and a locale that is not installed still names the
+// terminal's character set.
+std::string characterLocale() {
+  return std::string(
+      characterLocaleOf(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG")));
 }
 
 }  // namespace
@@ -39,8 +49,9 @@ std::vector<std::string> commandLineArguments(int argc, char** argv) {
 std::unique_ptr<Console> openConsole() {
   FileDescriptor terminal =
       aboveStandardDescriptors(FileDescriptor(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)));
-  return std::make_unique<TerminalConsole>(std::make_unique<PosixTerminalPort>(
-      std::move(terminal), STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO, terminalMovesCursor()));
+  return std::make_unique<TerminalConsole>(
+      std::make_unique<PosixTerminalPort>(std::move(terminal), STDIN_FILENO, STDOUT_FILENO,
+                                          STDERR_FILENO, terminalMovesCursor(), characterLocale()));
 }
 
 }  // namespace cuepick

@@ -48,11 +48,12 @@ int signalNumberOf(PromptSignal signal) {
 }  // namespace
 
 PosixTerminalPort::PosixTerminalPort(FileDescriptor terminal, int inputFd, int outputFd,
-                                     int errorFd, bool movesCursor)
+                                     int errorFd, bool movesCursor, std::string characterLocale)
     : terminal_(std::move(terminal)), inputFd_(inputFd), outputFd_(outputFd), errorFd_(errorFd) {
   facts_.outputIsTerminal = isatty(outputFd) != 0;
   facts_.input = standardInputOf(inputFd, terminal_);
   facts_.movesCursor = movesCursor;
+  facts_.characterLocale = std::move(characterLocale);
   facts_.jobControl = this;
 }
 

@@ -4,6 +4,7 @@
 // terminal, standard input and output, as system calls.
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "console/console_port.hpp"
@@ -17,8 +18,9 @@ class PosixTerminalPort final : public ConsolePort, private JobControl {
   // `terminal` is where keys come from (the controlling terminal, or none);
   // `inputFd`, `outputFd` and `errorFd` are the standard descriptors.
   // `movesCursor` is false for a terminal that moves no cursor (TERM=dumb).
+  // `characterLocale`: see PortFacts.
   PosixTerminalPort(FileDescriptor terminal, int inputFd, int outputFd, int errorFd,
-                    bool movesCursor);
+                    bool movesCursor, std::string characterLocale);
 
   const PortFacts& facts() const override { return facts_; }
 
