@@ -65,6 +65,22 @@ std::optional<int> commandEnded(PtySession& session, std::size_t from) {
   return ::testing::AssertionSuccess();
 }
 
+// The first menu is never blanked, however the job came back: it is written
+// again below what the shell wrote meanwhile (`shellText`), past `from`.
+::testing::AssertionResult menuAgainBelow(PtySession& session, std::string_view shellText,
+                                          std::size_t from) {
+  const std::string shown = session.screen().text();
+  const std::size_t shell = shown.rfind(shellText);
+  if (!shown.ends_with(kMenuOnScreen) || shell == std::string::npos ||
+      shell > shown.size() - kMenuOnScreen.size()) {
+    return ::testing::AssertionFailure() << "the menu is not below " << shellText << ":\n" << shown;
+  }
+  if (session.transcript().find(kClearing, from) != std::string::npos) {
+    return ::testing::AssertionFailure() << "the screen was blanked:\n" << shown;
+  }
+  return ::testing::AssertionSuccess();
+}
+
 // Quits with Z and a key; the foreground job that the shell waited for
 // ends with status 0.
 ::testing::AssertionResult quitTheJob(PtySession& session) {
@@ -212,7 +228,7 @@ TEST_P(ContinuedInTheBackgroundE2e, DrawsNothingAndTouchesNoSettingUntilBroughtT
     ASSERT_TRUE(awaitsMenuKey(session, from));
   } else {
     ASSERT_TRUE(awaitsMenuKey(session, from));
-    EXPECT_EQ(session.screen().text(), kMenuOnScreen);
+    EXPECT_TRUE(menuAgainBelow(session, "fg", from));
     ASSERT_TRUE(patch(session, 'c', "1f\r"));
   }
   ASSERT_TRUE(quitTheJob(session));
@@ -334,7 +350,7 @@ TEST_F(HeldOffSignalsE2e, SigstopAtTheMenuThenFgTakesKeyModeBack) {
   from = session.transcript().size();
   typeCommand(session, "fg");
   ASSERT_TRUE(awaitsMenuKey(session, from));
-  EXPECT_EQ(session.screen().text(), kMenuOnScreen);
+  EXPECT_TRUE(menuAgainBelow(session, "fg", from));
   ASSERT_TRUE(patch(session, 'c', "1f\r"));
   ASSERT_TRUE(quitTheJob(session));
   EXPECT_TRUE(romHolds({{kSlotC, 0x1F}}));
@@ -453,7 +469,7 @@ TEST_P(StopFromOutsideE2e, ContinuedTakesKeyModeBackAndDrawsTheScreenAgain) {
     ASSERT_TRUE(awaitsMenuKey(session, continued));
   } else {
     ASSERT_TRUE(awaitsMenuKey(session, continued));
-    EXPECT_EQ(session.screen().text(), kMenuOnScreen);
+    EXPECT_TRUE(menuAgainBelow(session, "$ fg", continued));
     ASSERT_TRUE(patch(session, 'c', "1f\r"));
   }
   ASSERT_TRUE(quitWithZ(session));
@@ -490,7 +506,7 @@ TEST_P(StopAtTheMenuE2e, StoppedWhileAKeyIsAwaitedHandsTheShellItsTerminalBack) 
   const std::size_t continued = session.transcript().size();
   session.type("\r");
   ASSERT_TRUE(awaitsMenuKey(session, continued));
-  EXPECT_EQ(session.screen().text(), kMenuOnScreen);
+  EXPECT_TRUE(menuAgainBelow(session, "job stopped", continued));
   ASSERT_TRUE(session.type("z"));
   ASSERT_TRUE(session.waitForText(kQuitText));
   ASSERT_TRUE(session.waitForKeyMode());
