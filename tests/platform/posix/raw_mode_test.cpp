@@ -87,7 +87,8 @@ void setUsualAndChangingSettings(const char* terminalName) {
     if (rawMode.outcome() != RawMode::Outcome::Held) {
       _exit(kNotHeld);
     }
-    static_cast<void>(write(readyFd, "r", 1));
+    // A cast to void does not quiet warn_unused_result in g++.
+    [[maybe_unused]] const ssize_t toldReady = write(readyFd, "r", 1);
     for (const char expected : kTyped) {
       unsigned char byte = 0;
       if (!waitReadable(fd) || read(fd, &byte, 1) != 1) {
@@ -97,7 +98,7 @@ void setUsualAndChangingSettings(const char* terminalName) {
         _exit(kKeysChanged);
       }
     }
-    static_cast<void>(write(fd, "x\n", 2));
+    [[maybe_unused]] const ssize_t echoed = write(fd, "x\n", 2);
   }
   termios after{};
   tcgetattr(fd, &after);
