@@ -158,6 +158,25 @@ INSTANTIATE_TEST_SUITE_P(
 enum class Stop { CtrlZ, Sigtstp, Sigstop };
 enum class Resume { Bg, SigcontFromOutside };
 
+// Stops `job`, the foreground job, at the prompt or the menu.
+void stopTheJob(PtySession& session, pid_t job, Stop stop) {
+  switch (stop) {
+    case Stop::CtrlZ:
+      session.type("\x1a");
+      break;
+    case Stop::Sigtstp:
+      kill(job, SIGTSTP);
+      break;
+    case Stop::Sigstop:
+      kill(job, SIGSTOP);
+      break;
+  }
+}
+
+constexpr std::string_view kSigcontHeldByTheEmulator =
+    "qemu-user may hold a SIGCONT sent after a SIGSTOP and hand it to the program only once "
+    "its wait ends, with the next key";
+
 struct BackgroundContinueCase {
   const char* name;
   bool atThePrompt;  // with "1" typed, or at the menu
@@ -174,8 +193,7 @@ class ContinuedInTheBackgroundE2e : public E2eCaseTest<BackgroundContinueCase> {
 TEST_P(ContinuedInTheBackgroundE2e, DrawsNothingAndTouchesNoSettingUntilBroughtToTheForeground) {
   const BackgroundContinueCase& c = GetParam();
   if (c.stop == Stop::Sigstop && cuepickEmulator()) {
-    GTEST_SKIP() << "qemu-user may hold a SIGCONT sent after a SIGSTOP and hand it to the "
-                    "program only once its wait ends, with the next key";
+    GTEST_SKIP() << kSigcontHeldByTheEmulator;
   }
   PtySession& session = start({.launch = Launch::InCommandShell});
   const std::string prompt = "\n" + std::string(kPromptLine) + "\n";
@@ -191,17 +209,7 @@ TEST_P(ContinuedInTheBackgroundE2e, DrawsNothingAndTouchesNoSettingUntilBroughtT
     ASSERT_TRUE(session.waitUntil([&] { return session.screen().text().ends_with(prompt + "1"); }));
   }
   std::size_t from = session.transcript().size();
-  switch (c.stop) {
-    case Stop::CtrlZ:
-      session.type("\x1a");
-      break;
-    case Stop::Sigtstp:
-      kill(job, SIGTSTP);
-      break;
-    case Stop::Sigstop:
-      kill(job, SIGSTOP);
-      break;
-  }
+  stopTheJob(session, job, c.stop);
   ASSERT_TRUE(commandEnded(session, from).has_value()) << session.screen().text();
   // What the shell does when it gets the terminal back.
   session.setTerminalSettings(session.initialTerminalSettings());
@@ -307,8 +315,7 @@ class SettingsChangedWhileStoppedE2e : public E2eCaseTest<SettingsChangeCase> {}
 TEST_P(SettingsChangedWhileStoppedE2e, AreTheOnesTheProgramEditsWithAndGivesBack) {
   const SettingsChangeCase& c = GetParam();
   if (c.stop == Stop::Sigstop && cuepickEmulator()) {
-    GTEST_SKIP() << "qemu-user may hold a SIGCONT sent after a SIGSTOP and hand it to the "
-                    "program only once its wait ends, with the next key";
+    GTEST_SKIP() << kSigcontHeldByTheEmulator;
   }
   PtySession& session = start({.launch = Launch::InCommandShell});
   typeCommand(session, "cuepick");
@@ -318,17 +325,7 @@ TEST_P(SettingsChangedWhileStoppedE2e, AreTheOnesTheProgramEditsWithAndGivesBack
   session.type("c");
   ASSERT_TRUE(awaitsEntry(session, from));
   from = session.transcript().size();
-  switch (c.stop) {
-    case Stop::CtrlZ:
-      session.type("\x1a");
-      break;
-    case Stop::Sigtstp:
-      kill(job, SIGTSTP);
-      break;
-    case Stop::Sigstop:
-      kill(job, SIGSTOP);
-      break;
-  }
+  stopTheJob(session, job, c.stop);
   ASSERT_EQ(commandEnded(session, from), 128 + (c.stop == Stop::Sigstop ? SIGSTOP : SIGTSTP))
       << session.screen().text();
   // What the shell does when it gets the terminal back.
