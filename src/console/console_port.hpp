@@ -81,6 +81,12 @@ class JobControl {
   // None when nothing did. A wait that a signal cut short takes it too
   // (InputRead::redraw).
   virtual RedrawRequest takeRedrawRequest() = 0;
+  // After a continue, in the foreground: raw mode taken again from the
+  // settings the terminal has now. Settings someone else gave it while the
+  // program was stopped (the shell's, the user's stty) become the saved
+  // terminal settings, given back at exit, and their line editing is
+  // returned; raw mode that is still as the program set it stays.
+  virtual RawMode takeRawModeAgain() = 0;
 };
 
 // The facts a port states once, at start.

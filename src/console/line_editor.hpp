@@ -78,6 +78,9 @@ class LineEditor {
   // Forgets the line typed so far, as the terminal does after a signal.
   void discardEntry();
 
+  // The line editing the terminal's settings ask for now, read again after
+  // a continue. Whatever the screen shows is drawn again afterwards.
+  void setKeys(const LineEditingKeys& keys) { keys_ = keys; }
   // The terminal's width in columns; 0 or less when unknown. Whatever the
   // screen shows is drawn again with echoOfEntry() or redrawInPlace()
   // afterwards.

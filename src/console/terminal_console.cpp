@@ -98,6 +98,7 @@ void TerminalConsole::clearScreen() {
   }
   if (facts_.movesCursor) {
     output_.clear();
+    clearedScreen_ = true;
   } else {
     output_.separate(kScreenSeparator);
   }
@@ -123,12 +124,18 @@ bool TerminalConsole::takeTerminal() {
   if (orphaned_) {
     return false;
   }
-  const RawMode rawMode = port_->takeRawMode();
+  return holdsRawMode(port_->takeRawMode());
+}
+
+bool TerminalConsole::holdsRawMode(const RawMode& rawMode) {
   switch (rawMode.outcome) {
     case RawMode::Outcome::Held:
       editingKeys_ = rawMode.keys;
       editingKeys_.utf8 = terminalIsUtf8(rawMode.keys.utf8, facts_.characterLocale);
       byteKeys_.setUtf8(editingKeys_.utf8);
+      if (editor_) {
+        editor_->setKeys(editorKeys());
+      }
       return true;
     case RawMode::Outcome::Orphaned:
       orphaned_ = true;
@@ -158,29 +165,55 @@ bool TerminalConsole::afterSignal(RedrawRequest request, LineEditor* entry) {
       return false;
     }
     request = request | jobs->takeRedrawRequest();
+    // The terminal may have been set otherwise while the program was
+    // stopped (stty erase ^H; fg): its settings are read again before the
+    // next key.
+    if (request == RedrawRequest::Continued && !holdsRawMode(jobs->takeRawModeAgain())) {
+      return false;
+    }
   }
   if (facts_.movesCursor) {
-    drawAgain(entry);
+    drawAgain(request, entry);
   } else {
     drawAgainBelow(request, entry);
   }
   return true;
 }
 
-void TerminalConsole::drawAgain(LineEditor* entry) {
+void TerminalConsole::drawAgain(RedrawRequest request, LineEditor* entry) {
   // Whatever asked for it, the screen may have been resized meanwhile.
   const int columns = port_->screenSize().columns;
+  // After a stop the shell has written on the terminal (its notice, its
+  // prompt, the echo of fg): the cursor is on a fresh row below, no longer
+  // where the program left it.
+  const bool continued = request == RedrawRequest::Continued;
   if (facts_.outputIsTerminal) {
-    writeScreenAgain(true, {});
+    // Until the program blanks the screen itself, what it shows follows
+    // the shell's lines, as it does when started in the foreground.
+    const bool clearFirst = clearedScreen_ || !continued;
+    writeScreenAgain(clearFirst, clearFirst ? std::string() : std::string("\r"));
   } else {
     flushOutput();
   }
-  if (entry != nullptr) {
-    entry->setWidth(columns);
-    // With standard output elsewhere the screen was not blanked: the entry
-    // is drawn again where it is, from its first row.
-    const DrawSteps steps = facts_.outputIsTerminal ? entry->echoOfEntry() : entry->redrawInPlace();
+  if (entry == nullptr) {
+    return;
+  }
+  entry->setWidth(columns);
+  if (facts_.outputIsTerminal) {
+    port_->draw(entry->echoOfEntry());
+  } else if (continued) {
+    // With standard output elsewhere the entry alone is on the terminal:
+    // drawn again from the start of the cursor's row, below the shell's
+    // lines, never over them.
+    DrawSteps steps{DrawStep::of(DrawStep::Kind::CarriageReturn),
+                    DrawStep::of(DrawStep::Kind::EraseBelow)};
+    const DrawSteps echo = entry->echoOfEntry();
+    steps.insert(steps.end(), echo.begin(), echo.end());
     port_->draw(steps);
+  } else {
+    // Nothing else wrote on the terminal: the entry is drawn again where
+    // it is, from its first row.
+    port_->draw(entry->redrawInPlace());
   }
 }
 
@@ -291,9 +324,7 @@ std::string TerminalConsole::editLine(std::string_view pendingToken) {
     return {};  // nothing can be read: the end of input
   }
   if (!editor_) {
-    LineEditingKeys keys = editingKeys_;
-    keys.movesCursor = facts_.movesCursor;
-    editor_.emplace(keys);
+    editor_.emplace(editorKeys());
     editor_->setCellWidths(facts_.cellWidths);
   }
   if (output_.hasPending()) {
@@ -312,6 +343,12 @@ std::string TerminalConsole::editLine(std::string_view pendingToken) {
     return {};
   }
   return editKeys(*editor_);
+}
+
+LineEditingKeys TerminalConsole::editorKeys() const {
+  LineEditingKeys keys = editingKeys_;
+  keys.movesCursor = facts_.movesCursor;
+  return keys;
 }
 
 std::string TerminalConsole::editKeys(LineEditor& editor) {

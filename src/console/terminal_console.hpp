@@ -41,6 +41,11 @@ class TerminalConsole final : public Console {
 
   // Raw mode, in the foreground; false when no key can be read.
   bool takeTerminal();
+  // The same for raw mode as the port took it: its line editing is the
+  // prompt's from now on.
+  bool holdsRawMode(const RawMode& rawMode);
+  // The line editing the saved terminal settings ask for, on this terminal.
+  LineEditingKeys editorKeys() const;
   // What is held written out in one piece; dropped once the job is
   // orphaned, where nothing may be drawn.
   void flushOutput();
@@ -51,9 +56,10 @@ class TerminalConsole final : public Console {
   bool beforeWait(LineEditor* entry);
   // The same when a signal cut a wait short, asking for `request`.
   bool afterSignal(RedrawRequest request, LineEditor* entry);
-  // The screen blanked and drawn again, `entry` laid out for the width it
-  // has now; with standard output elsewhere, the entry alone where it is.
-  void drawAgain(LineEditor* entry);
+  // The screen blanked and drawn again as `request` asks, `entry` laid out
+  // for the width it has now; with standard output elsewhere, the entry
+  // alone. After a continue, on the row the shell left the cursor on.
+  void drawAgain(RedrawRequest request, LineEditor* entry);
   // The same on a terminal that moves no cursor, as far as `request` asks.
   void drawAgainBelow(RedrawRequest request, LineEditor* entry);
   // The recorded screen written again, after `before`.
@@ -85,6 +91,9 @@ class TerminalConsole final : public Console {
   // The job can never reach the terminal's foreground: nothing is drawn
   // any more.
   bool orphaned_ = false;
+  // The program has blanked the screen: what was above is gone, and a
+  // redraw may blank it again.
+  bool clearedScreen_ = false;
   TokenReader input_;
 };
 

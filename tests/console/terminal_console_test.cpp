@@ -21,6 +21,9 @@ struct Happening {
   Kind kind;
   std::string text;  // Typed: the key's text
   int columns = 0;   // Resized: the new width
+  // Continued: the erase character the user set while the program was
+  // stopped (stty erase ^H), if any.
+  std::optional<unsigned char> erase = {};
 };
 
 Happening typed(std::string text) {
@@ -58,6 +61,15 @@ const Happening kContinuedInTheBackground{Happening::Kind::ContinuedInTheBackgro
 // Continued in the background of an orphaned process group, whose
 // foreground can never be had.
 const Happening kContinuedOrphaned{Happening::Kind::ContinuedOrphaned, {}};
+// Continued by fg after `stty erase <erase>` at the shell.
+Happening continuedWithErase(unsigned char erase,
+                             Happening::Kind kind = Happening::Kind::Continued) {
+  return {kind, {}, 0, erase};
+}
+
+// What the shell writes while the program is stopped: its notice of the
+// stop, after the echo of the key that stopped it, and the echo of fg.
+constexpr std::string_view kShellLines = "\n[1]+ Stopped\n$ fg\n";
 
 struct TerminalSetup {
   bool outputIsTerminal = true;
@@ -91,6 +103,8 @@ class FakeTerminal {
   bool orphaned = false;
   int foregroundWaits = 0;
   int rawModeGivenBack = 0;
+  int settingsReadAgain = 0;
+  unsigned char erase = 0x7F;  // the saved terminal settings' erase character
 };
 
 class FakePort final : public ConsolePort, private JobControl {
@@ -138,6 +152,10 @@ class FakePort final : public ConsolePort, private JobControl {
         [[fallthrough]];
       case Happening::Kind::Continued:
         t_.request = RedrawRequest::Continued;
+        t_.erase = next.erase.value_or(t_.erase);
+        if (!t_.inTheBackground && !t_.orphaned) {
+          toTerminal(kShellLines);
+        }
         break;
     }
     return InputRead::interrupted(takeRedrawRequest());
@@ -169,7 +187,7 @@ class FakePort final : public ConsolePort, private JobControl {
 
   RawMode takeRawMode() override {
     RawMode rawMode{t_.setup.rawMode, {}};
-    rawMode.keys.erase = 0x7F;
+    rawMode.keys.erase = t_.erase;
     rawMode.keys.endOfFile = 0x04;  // Ctrl+D
     rawMode.keys.interrupt = 0x03;  // Ctrl+C
     rawMode.keys.quit = 0x1C;       // Ctrl+\ (backslash)
@@ -196,10 +214,15 @@ class FakePort final : public ConsolePort, private JobControl {
     ++t_.foregroundWaits;
     if (std::exchange(t_.inTheBackground, false)) {
       t_.request = RedrawRequest::Continued;  // by fg
+      toTerminal(kShellLines);
     }
     return !t_.orphaned;
   }
   RedrawRequest takeRedrawRequest() override { return std::exchange(t_.request, {}); }
+  RawMode takeRawModeAgain() override {
+    ++t_.settingsReadAgain;
+    return takeRawMode();
+  }
 
   void toTerminal(std::string_view text) {
     t_.everything += text;
@@ -287,10 +310,17 @@ TEST_P(TerminalConsoleRedraw, DrawsTheScreenAgainAsTheRequestAsks) {
 
 const TerminalSetup kTerminal{};
 const TerminalSetup kOutputElsewhere{.outputIsTerminal = false};
+const TerminalSetup kNarrowOutputElsewhere{.outputIsTerminal = false, .columns = 20};
 const TerminalSetup kDumbTerminal{.movesCursor = false};
 const TerminalSetup kDumbOutputElsewhere{.outputIsTerminal = false, .movesCursor = false};
 
 const std::string kMenuShown = "Menu\nA) one";
+// The rows the shell's lines take, after the program's last row.
+const std::string kShellRows = "\n[1]+ Stopped\n$ fg";
+// With the "1" before and the "f" after, an entry of three rows at 20
+// columns.
+const std::vector<Happening> kLongEntry = typedEach("2345678901234567890123456789012345678901234");
+const std::string kLongEntryShown = "12345678901234567890\n12345678901234567890\n1234";
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, TerminalConsoleRedraw,
@@ -302,19 +332,21 @@ INSTANTIATE_TEST_SUITE_P(
                    {resizedTo(30)},
                    kMenuShown,
                    1},
-        RedrawCase{"ContinuedAtTheMenuBlanksAndDrawsItAgain",
+        // Never blanked before the program blanks it itself: the first
+        // menu follows the shell's lines, as when started in the foreground.
+        RedrawCase{"ContinuedAtTheFirstMenuWritesItAgainBelowTheShell",
                    kTerminal,
                    false,
                    {kContinued},
-                   kMenuShown,
-                   1},
+                   kMenuShown + "\n\n" + kShellRows + "\n" + kMenuShown,
+                   0},
         // Drawn once, in the foreground, however many continues that took.
         RedrawCase{"ContinuedInTheBackgroundDrawsOnceInTheForeground",
                    kTerminal,
                    false,
                    {kContinuedInTheBackground},
-                   kMenuShown,
-                   1},
+                   kMenuShown + "\n\n" + kShellRows + "\n" + kMenuShown,
+                   0},
         RedrawCase{"ContinuedAtThePromptDrawsItWithTheEntry",
                    kTerminal,
                    true,
@@ -326,15 +358,20 @@ INSTANTIATE_TEST_SUITE_P(
                    std::vector{resizedTo(20)} + typedEach("123456789012345678901234"),
                    promptShowing("11234567890123456789\n01234f"), 2, "11"},
         // Standard output elsewhere: the terminal shows the entry alone,
-        // drawn again where it is rather than after itself.
-        RedrawCase{"OutputElsewhereRedrawsTheEntryInPlace",
+        // drawn again where it is on a resize, rather than after itself.
+        RedrawCase{"OutputElsewhereResizedRedrawsTheEntryInPlace", kNarrowOutputElsewhere, true,
+                   kLongEntry + std::vector{resizedTo(20)}, kLongEntryShown + "f", 0, "12"},
+        // After a stop the cursor is below the shell's lines: the entry
+        // starts again there, and no row of the shell's is drawn over.
+        RedrawCase{"OutputElsewhereContinuedDrawsTheEntryBelowTheShell", kNarrowOutputElsewhere,
+                   true, kLongEntry + std::vector{kContinued},
+                   kLongEntryShown + kShellRows + "\n" + kLongEntryShown + "f", 0, "12"},
+        RedrawCase{"OutputElsewhereAtTheMenuDrawsNothing",
                    kOutputElsewhere,
-                   true,
-                   {kContinued, resizedTo(40), kContinued},
-                   "1f",
+                   false,
+                   {kContinued},
+                   kShellRows,
                    0},
-        RedrawCase{
-            "OutputElsewhereAtTheMenuDrawsNothing", kOutputElsewhere, false, {kContinued}, "", 0},
         // A terminal that moves no cursor: screens follow each other.
         RedrawCase{
             "DumbTerminalSeparatesScreens", kDumbTerminal, true, {}, "\n" + promptShowing("1f"), 0},
@@ -348,15 +385,80 @@ INSTANTIATE_TEST_SUITE_P(
                    kDumbTerminal,
                    true,
                    {kContinued},
-                   "\n" + promptShowing("1") + "\n" + promptShowing("1f"),
+                   "\n" + promptShowing("1") + kShellRows + "\n\n" + promptShowing("1f"),
                    0},
         RedrawCase{"DumbTerminalOutputElsewhereContinuedStartsAFreshRow",
                    kDumbOutputElsewhere,
                    true,
                    {kContinued},
-                   "1\n1f",
+                   "1" + kShellRows + "\n\n1f",
                    0}),
     [](const ::testing::TestParamInfo<RedrawCase>& info) { return std::string(info.param.name); });
+
+struct ContinueCase {
+  const char* name;
+  std::vector<Happening> atTheMenu;  // before `c` is typed there
+  std::vector<Happening> atThePrompt;
+  const char* token;  // the first token of the line released
+  int settingsReadAgain;
+};
+
+class TerminalConsoleContinue : public ::testing::TestWithParam<ContinueCase> {};
+
+// The user may change the terminal's settings while the program is stopped:
+// each continue has them read again, in the foreground, before the next key.
+TEST_P(TerminalConsoleContinue, ReadsTheTerminalsSettingsAgainBeforeTheNextKey) {
+  const ContinueCase& c = GetParam();
+  Session session(kTerminal);
+  ASSERT_EQ(session.menuKey(c.atTheMenu + std::vector{typed("c")}), Key::ofByte('c'));
+  EXPECT_EQ(textOf(session.promptToken(c.atThePrompt)), c.token) << session.terminal.everything;
+  EXPECT_EQ(session.terminal.settingsReadAgain, c.settingsReadAgain);
+}
+
+constexpr unsigned char kCtrlH = 0x08;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TerminalConsoleContinue,
+    ::testing::Values(ContinueCase{"EraseSetWhileStoppedAtThePromptErases",
+                                   {},
+                                   typedEach("45") + std::vector{continuedWithErase(kCtrlH)} +
+                                       typedEach("\x08"
+                                                 "6\r"),
+                                   "46",
+                                   1},
+                      ContinueCase{"EraseSetWhileStoppedAtTheMenuErasesAtThePrompt",
+                                   {continuedWithErase(kCtrlH)},
+                                   typedEach("45\x08"
+                                             "6\r"),
+                                   "46",
+                                   1},
+                      // Read once, when the job is in the foreground again.
+                      ContinueCase{"EraseSetWhileInTheBackgroundErasesOnceInTheForeground",
+                                   {},
+                                   typedEach("45") +
+                                       std::vector{continuedWithErase(
+                                           kCtrlH, Happening::Kind::ContinuedInTheBackground)} +
+                                       typedEach("\x08"
+                                                 "6\r"),
+                                   "46",
+                                   1},
+                      ContinueCase{"EachContinueReadsThemAgain",
+                                   {continuedWithErase(kCtrlH)},
+                                   typedEach("45") + std::vector{continuedWithErase(0x7F)} +
+                                       typedEach("\x7f"
+                                                 "6\r"),
+                                   "46",
+                                   2},
+                      ContinueCase{"ResizeReadsNothingAgain",
+                                   {resizedTo(30)},
+                                   typedEach("45") + std::vector{resizedTo(20)} +
+                                       typedEach("\x7f"
+                                                 "6\r"),
+                                   "46",
+                                   0}),
+    [](const ::testing::TestParamInfo<ContinueCase>& info) {
+      return std::string(info.param.name);
+    });
 
 // In an orphaned process group the terminal's foreground can never be had:
 // nothing is drawn there any more, and no key is read.

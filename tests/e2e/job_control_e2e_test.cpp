@@ -65,6 +65,22 @@ std::optional<int> commandEnded(PtySession& session, std::size_t from) {
   return ::testing::AssertionSuccess();
 }
 
+// The first menu is never blanked, however the job came back: it is written
+// again below what the shell wrote meanwhile (`shellText`), past `from`.
+::testing::AssertionResult menuAgainBelow(PtySession& session, std::string_view shellText,
+                                          std::size_t from) {
+  const std::string shown = session.screen().text();
+  const std::size_t shell = shown.rfind(shellText);
+  if (!shown.ends_with(kMenuOnScreen) || shell == std::string::npos ||
+      shell > shown.size() - kMenuOnScreen.size()) {
+    return ::testing::AssertionFailure() << "the menu is not below " << shellText << ":\n" << shown;
+  }
+  if (session.transcript().find(kClearing, from) != std::string::npos) {
+    return ::testing::AssertionFailure() << "the screen was blanked:\n" << shown;
+  }
+  return ::testing::AssertionSuccess();
+}
+
 // Quits with Z and a key; the foreground job that the shell waited for
 // ends with status 0.
 ::testing::AssertionResult quitTheJob(PtySession& session) {
@@ -142,6 +158,25 @@ INSTANTIATE_TEST_SUITE_P(
 enum class Stop { CtrlZ, Sigtstp, Sigstop };
 enum class Resume { Bg, SigcontFromOutside };
 
+// Stops `job`, the foreground job, at the prompt or the menu.
+void stopTheJob(PtySession& session, pid_t job, Stop stop) {
+  switch (stop) {
+    case Stop::CtrlZ:
+      session.type("\x1a");
+      break;
+    case Stop::Sigtstp:
+      kill(job, SIGTSTP);
+      break;
+    case Stop::Sigstop:
+      kill(job, SIGSTOP);
+      break;
+  }
+}
+
+constexpr std::string_view kSigcontHeldByTheEmulator =
+    "qemu-user may hold a SIGCONT sent after a SIGSTOP and hand it to the program only once "
+    "its wait ends, with the next key";
+
 struct BackgroundContinueCase {
   const char* name;
   bool atThePrompt;  // with "1" typed, or at the menu
@@ -158,8 +193,7 @@ class ContinuedInTheBackgroundE2e : public E2eCaseTest<BackgroundContinueCase> {
 TEST_P(ContinuedInTheBackgroundE2e, DrawsNothingAndTouchesNoSettingUntilBroughtToTheForeground) {
   const BackgroundContinueCase& c = GetParam();
   if (c.stop == Stop::Sigstop && cuepickEmulator()) {
-    GTEST_SKIP() << "qemu-user may hold a SIGCONT sent after a SIGSTOP and hand it to the "
-                    "program only once its wait ends, with the next key";
+    GTEST_SKIP() << kSigcontHeldByTheEmulator;
   }
   PtySession& session = start({.launch = Launch::InCommandShell});
   const std::string prompt = "\n" + std::string(kPromptLine) + "\n";
@@ -175,17 +209,7 @@ TEST_P(ContinuedInTheBackgroundE2e, DrawsNothingAndTouchesNoSettingUntilBroughtT
     ASSERT_TRUE(session.waitUntil([&] { return session.screen().text().ends_with(prompt + "1"); }));
   }
   std::size_t from = session.transcript().size();
-  switch (c.stop) {
-    case Stop::CtrlZ:
-      session.type("\x1a");
-      break;
-    case Stop::Sigtstp:
-      kill(job, SIGTSTP);
-      break;
-    case Stop::Sigstop:
-      kill(job, SIGSTOP);
-      break;
-  }
+  stopTheJob(session, job, c.stop);
   ASSERT_TRUE(commandEnded(session, from).has_value()) << session.screen().text();
   // What the shell does when it gets the terminal back.
   session.setTerminalSettings(session.initialTerminalSettings());
@@ -212,7 +236,7 @@ TEST_P(ContinuedInTheBackgroundE2e, DrawsNothingAndTouchesNoSettingUntilBroughtT
     ASSERT_TRUE(awaitsMenuKey(session, from));
   } else {
     ASSERT_TRUE(awaitsMenuKey(session, from));
-    EXPECT_EQ(session.screen().text(), kMenuOnScreen);
+    EXPECT_TRUE(menuAgainBelow(session, "fg", from));
     ASSERT_TRUE(patch(session, 'c', "1f\r"));
   }
   ASSERT_TRUE(quitTheJob(session));
@@ -230,6 +254,155 @@ INSTANTIATE_TEST_SUITE_P(
         BackgroundContinueCase{"sigstop_at_the_menu_then_sigcont", false, Stop::Sigstop,
                                Resume::SigcontFromOutside}),
     byCaseName);
+
+struct ForegroundStartCase {
+  const char* name;
+  const char* command;   // prints "keep", then starts cuepick
+  bool inTheBackground;  // brought to the foreground with fg
+
+  friend std::ostream& operator<<(std::ostream& out, const ForegroundStartCase& c) {
+    return out << c.name;
+  }
+};
+
+class FirstMenuE2e : public E2eCaseTest<ForegroundStartCase> {};
+
+// The first menu follows what the shell showed before it, however the job
+// reached the foreground: the screen is first blanked when a slot is chosen.
+TEST_P(FirstMenuE2e, IsWrittenBelowTheShellsLinesWithoutABlanking) {
+  const ForegroundStartCase& c = GetParam();
+  PtySession& session = start({.launch = Launch::InCommandShell});
+  std::size_t from = session.transcript().size();
+  typeCommand(session, c.command);
+  if (c.inTheBackground) {
+    ASSERT_EQ(commandEnded(session, from), 0) << session.screen().text();
+    const std::size_t started = session.transcript().find("job started ", from);
+    ASSERT_NE(started, std::string::npos);
+    ASSERT_TRUE(staysStopped(session, std::stoi(session.transcript().substr(started + 12))));
+    typeCommand(session, "fg");
+  }
+  ASSERT_TRUE(awaitsMenuKey(session, from));
+  const std::string shown = session.screen().text();
+  const std::size_t keep = shown.find("\nkeep\n");
+  ASSERT_NE(keep, std::string::npos) << shown;
+  EXPECT_LT(keep, shown.find(kMenuOnScreen)) << shown;
+  EXPECT_EQ(session.transcript().find(kClearing, from), std::string::npos) << shown;
+  ASSERT_TRUE(patch(session, 'c', "1f\r"));
+  ASSERT_TRUE(quitTheJob(session));
+  EXPECT_TRUE(romHolds({{kSlotC, 0x1F}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, FirstMenuE2e,
+    ::testing::Values(ForegroundStartCase{"in_the_foreground", "echo keep; cuepick", false},
+                      ForegroundStartCase{"in_the_background_then_fg",
+                                          "echo keep; cuepick & echo \"job started\" $!", true}),
+    byCaseName);
+
+struct SettingsChangeCase {
+  const char* name;
+  Stop stop;  // at the prompt
+
+  friend std::ostream& operator<<(std::ostream& out, const SettingsChangeCase& c) {
+    return out << c.name;
+  }
+};
+
+class SettingsChangedWhileStoppedE2e : public E2eCaseTest<SettingsChangeCase> {};
+
+// `stty erase ^H; fg`: the new erase character edits the entry, and the
+// settings the user chose are the ones the terminal has at the end.
+TEST_P(SettingsChangedWhileStoppedE2e, AreTheOnesTheProgramEditsWithAndGivesBack) {
+  const SettingsChangeCase& c = GetParam();
+  if (c.stop == Stop::Sigstop && cuepickEmulator()) {
+    GTEST_SKIP() << kSigcontHeldByTheEmulator;
+  }
+  PtySession& session = start({.launch = Launch::InCommandShell});
+  typeCommand(session, "cuepick");
+  ASSERT_TRUE(awaitsMenuKey(session));
+  const pid_t job = session.foregroundJob();
+  std::size_t from = session.transcript().size();
+  session.type("c");
+  ASSERT_TRUE(awaitsEntry(session, from));
+  from = session.transcript().size();
+  stopTheJob(session, job, c.stop);
+  ASSERT_EQ(commandEnded(session, from), 128 + (c.stop == Stop::Sigstop ? SIGSTOP : SIGTSTP))
+      << session.screen().text();
+  // What the shell does when it gets the terminal back.
+  session.setTerminalSettings(session.initialTerminalSettings());
+
+  from = session.transcript().size();
+  typeCommand(session, "stty erase '^H'; fg");
+  ASSERT_TRUE(session.waitForKeyMode());
+  ASSERT_TRUE(session.waitForOutput(kPromptLine, from));
+  session.type("45\b6\r");
+  ASSERT_TRUE(awaitsMenuKey(session, from));
+  from = session.transcript().size();
+  session.type("z");
+  ASSERT_TRUE(session.waitForOutput(kQuitText, from));
+  ASSERT_TRUE(session.waitForKeyMode());
+  from = session.transcript().size();
+  session.type("x");
+  ASSERT_EQ(commandEnded(session, from), 0) << session.screen().text();
+  termios chosen = session.initialTerminalSettings();
+  chosen.c_cc[VERASE] = '\b';
+  EXPECT_TRUE(sameTerminalSettings(session.terminalSettings(), chosen));
+  EXPECT_TRUE(romHolds({{kSlotC, 0x46}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, SettingsChangedWhileStoppedE2e,
+                         ::testing::Values(SettingsChangeCase{"ctrl_z", Stop::CtrlZ},
+                                           SettingsChangeCase{"sigtstp", Stop::Sigtstp},
+                                           SettingsChangeCase{"sigstop", Stop::Sigstop}),
+                         byCaseName);
+
+// With standard output in a file the terminal shows the entry alone; after
+// a stop the shell's lines are below it, and the entry is drawn again below
+// them rather than over them.
+class OutputElsewhereStopE2e : public E2eTest {};
+
+TEST_F(OutputElsewhereStopE2e, TheEntryComesBackBelowTheShellsLines) {
+  PtySession& session = start({.launch = Launch::InCommandShell});
+  session.resize(24, 20);
+  const std::string output = folder().path("output.txt");
+  // Three rows at 20 columns.
+  const std::string entry = "1f" + std::string(48, '0');
+  typeCommand(session, "cuepick > " + output);
+  ASSERT_TRUE(session.waitUntil([&] { return fileHolds(output, kMenuLastLine, 1); }));
+  ASSERT_TRUE(session.waitForKeyMode());
+  const pid_t job = session.foregroundJob();
+  session.type("c");
+  ASSERT_TRUE(session.waitUntil([&] { return fileHolds(output, kPromptLine, 1); }));
+  session.type(entry);
+  const std::string entryRows =
+      entry.substr(0, 20) + "\n" + entry.substr(20, 20) + "\n" + entry.substr(40);
+  ASSERT_TRUE(session.waitUntil([&] { return session.screen().text().ends_with(entryRows); }));
+  std::size_t from = session.transcript().size();
+  kill(job, SIGTSTP);
+  ASSERT_EQ(commandEnded(session, from), 128 + SIGTSTP) << session.screen().text();
+  from = session.transcript().size();
+  typeCommand(session, "fg");
+  ASSERT_TRUE(session.waitForKeyMode());
+  ASSERT_TRUE(session.waitForOutput(entry.substr(40), from));
+  session.pump(100ms);
+  // The shell's rows as it wrote them: its notice after the entry, the
+  // echo of fg and its own echo of the job's command, which ends with the
+  // file's name.
+  const std::string shown = session.screen().text();
+  EXPECT_NE(shown.find(entryRows + "command en\nded 148\nfg\n"), std::string::npos) << shown;
+  EXPECT_TRUE(shown.ends_with("output.txt\n" + entryRows)) << shown;
+
+  session.type("\r");
+  ASSERT_TRUE(session.waitUntil([&] { return fileHolds(output, kMenuLastLine, 2); }));
+  ASSERT_TRUE(session.waitForKeyMode());
+  session.type("z");
+  ASSERT_TRUE(session.waitUntil([&] { return fileHolds(output, kQuitText, 1); }));
+  ASSERT_TRUE(session.waitForKeyMode());
+  from = session.transcript().size();
+  session.type("x");
+  EXPECT_EQ(commandEnded(session, from), 0);
+  EXPECT_TRUE(romHolds({{kSlotC, 0x1F}}));
+}
 
 struct OrphanedStartCase {
   const char* name;
@@ -334,7 +507,7 @@ TEST_F(HeldOffSignalsE2e, SigstopAtTheMenuThenFgTakesKeyModeBack) {
   from = session.transcript().size();
   typeCommand(session, "fg");
   ASSERT_TRUE(awaitsMenuKey(session, from));
-  EXPECT_EQ(session.screen().text(), kMenuOnScreen);
+  EXPECT_TRUE(menuAgainBelow(session, "fg", from));
   ASSERT_TRUE(patch(session, 'c', "1f\r"));
   ASSERT_TRUE(quitTheJob(session));
   EXPECT_TRUE(romHolds({{kSlotC, 0x1F}}));
@@ -453,7 +626,7 @@ TEST_P(StopFromOutsideE2e, ContinuedTakesKeyModeBackAndDrawsTheScreenAgain) {
     ASSERT_TRUE(awaitsMenuKey(session, continued));
   } else {
     ASSERT_TRUE(awaitsMenuKey(session, continued));
-    EXPECT_EQ(session.screen().text(), kMenuOnScreen);
+    EXPECT_TRUE(menuAgainBelow(session, "$ fg", continued));
     ASSERT_TRUE(patch(session, 'c', "1f\r"));
   }
   ASSERT_TRUE(quitWithZ(session));
@@ -490,7 +663,7 @@ TEST_P(StopAtTheMenuE2e, StoppedWhileAKeyIsAwaitedHandsTheShellItsTerminalBack) 
   const std::size_t continued = session.transcript().size();
   session.type("\r");
   ASSERT_TRUE(awaitsMenuKey(session, continued));
-  EXPECT_EQ(session.screen().text(), kMenuOnScreen);
+  EXPECT_TRUE(menuAgainBelow(session, "job stopped", continued));
   ASSERT_TRUE(session.type("z"));
   ASSERT_TRUE(session.waitForText(kQuitText));
   ASSERT_TRUE(session.waitForKeyMode());

@@ -52,8 +52,8 @@ bool stopAsBackgroundRead() {
   }
   const sigset_t* const whileWaiting = maskWhileWaiting();
   if (continued && whileWaiting != nullptr) {
-    // The continue's handler runs now, with raw mode taken up again, and
-    // its redraw request is the one the caller takes.
+    // The continue's handler runs now, and its redraw request is the one
+    // the caller takes.
     sigprocmask(SIG_SETMASK, whileWaiting, nullptr);
     sigprocmask(SIG_SETMASK, maskOutsideWaits(), nullptr);
   }
@@ -62,10 +62,12 @@ bool stopAsBackgroundRead() {
 
 }  // namespace
 
-void stopFromHandler(int signalNumber) {
-  if (stopByDefaultAction(signalNumber, StopWhom::ThisProcess)) {
-    stoppedAndContinued = 1;
+bool stopFromHandler(int signalNumber) {
+  if (!stopByDefaultAction(signalNumber, StopWhom::ThisProcess)) {
+    return false;
   }
+  stoppedAndContinued = 1;
+  return true;
 }
 
 bool awaitForeground(int fd) {

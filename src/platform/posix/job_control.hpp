@@ -8,9 +8,9 @@
 namespace cuepick {
 
 // Stops the process as `signalNumber`'s default action would, from that
-// signal's handler; it returns once the process is continued, or at once
-// when the system dropped the stop. Async-signal-safe.
-void stopFromHandler(int signalNumber);
+// signal's handler; it returns once the process is continued (true), or at
+// once when the system dropped the stop (false). Async-signal-safe.
+bool stopFromHandler(int signalNumber);
 
 // Returns once the process's job is in the foreground of `fd`, its
 // controlling terminal; from the background the job waits for that

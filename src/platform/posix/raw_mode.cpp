@@ -93,6 +93,24 @@ HeldRawMode::HeldRawMode(int terminalFd) : fd_(terminalFd) {
   }
 }
 
+bool HeldRawMode::stillHeld() const {
+  termios now{};
+  if (outcome_ != RawMode::Outcome::Held || tcgetattr(fd_, &now) != 0) {
+    return true;
+  }
+  // The flags raw mode changes tell it from any settings a shell or stty
+  // leaves.
+  const termios rawMode = rawModeOf(saved_);
+  return now.c_lflag == rawMode.c_lflag && now.c_iflag == rawMode.c_iflag;
+}
+
+void HeldRawMode::replaced() {
+  if (outcome_ == RawMode::Outcome::Held) {
+    rawModeReplaced();
+    outcome_ = RawMode::Outcome::Refused;
+  }
+}
+
 HeldRawMode::~HeldRawMode() {
   if (outcome_ == RawMode::Outcome::Held) {
     rawModeEnded();

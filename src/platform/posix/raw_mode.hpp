@@ -32,6 +32,14 @@ class HeldRawMode {
   RawMode::Outcome outcome() const { return outcome_; }
   // The saved terminal settings, as found before raw mode was set.
   const termios& savedSettings() const { return saved_; }
+  // The terminal still has raw mode as it was set: no one else set it
+  // meanwhile (a continue without a stop, a stop that no shell took the
+  // terminal for). Also when its settings cannot be read.
+  bool stillHeld() const;
+  // Someone else set the terminal while the program was stopped (the
+  // shell, the user's stty): those settings are the user's now, and the
+  // ones saved before are not given back.
+  void replaced();
 
  private:
   int fd_;

@@ -162,4 +162,12 @@ RedrawRequest PosixTerminalPort::takeRedrawRequest() {
   return cuepick::takeRedrawRequest();
 }
 
+RawMode PosixTerminalPort::takeRawModeAgain() {
+  if (rawMode_ && !rawMode_->stillHeld()) {
+    rawMode_->replaced();
+    rawMode_.reset();
+  }
+  return takeRawMode();
+}
+
 }  // namespace cuepick

@@ -40,6 +40,7 @@ class PosixTerminalPort final : public ConsolePort, private JobControl {
  private:
   bool awaitForeground() override;
   RedrawRequest takeRedrawRequest() override;
+  RawMode takeRawModeAgain() override;
 
   FileDescriptor terminal_;
   int inputFd_;

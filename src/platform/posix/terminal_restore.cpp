@@ -1,7 +1,8 @@
 // The one process-wide terminal state of the program: what the signal
 // handlers need to give the terminal its saved settings back when a signal
-// ends or stops the process, and to take raw mode up again when it is
-// continued.
+// ends or stops the process, and to take raw mode up again when a stop was
+// dropped. After a continue, raw mode is taken again on the main path, from
+// the settings the terminal has then (raw_mode.cpp).
 //
 // Async-signal safety: the handlers here, and the functions of the other
 // files they call (stopFromHandler, requestRedrawFor…, restoreDefaultAction),
@@ -79,8 +80,8 @@ bool restoreSavedSettings() {
   return inForeground() && tcsetattr(savedTerminal.fd, TCSANOW, &savedTerminal.saved) == 0;
 }
 
-// Raw mode back after a stop, unless the program now runs in the
-// background, where the terminal belongs to another job.
+// Raw mode back after a stop that the system dropped, unless the program
+// now runs in the background, where the terminal belongs to another job.
 void takeUpRawModeAgain() {
   const int state = savedTerminal.state.load();
   if (state != kRawMode && state != kAway) {
@@ -104,24 +105,26 @@ extern "C" void restoreTerminalAndDie(int signalNumber) {
 
 // A stop (Ctrl+Z at the prompt, kill -TSTP, -TTIN or -TTOU, or a read or a
 // write the system stopped in the background): the shell gets the terminal
-// back in its saved settings, and raw mode returns when the program is
-// continued in the foreground.
+// back in its saved settings. Once continued, the settings are read again
+// before the next key, as the user may have changed them meanwhile (stty);
+// that is the continue's redraw request, taken on the main path.
 extern "C" void stopWithTerminalRestored(int signalNumber) {
   const int savedErrno = errno;
   if (holdsRawMode() && restoreSavedSettings()) {
     savedTerminal.state = kAway;
   }
-  stopFromHandler(signalNumber);
-  // Continued, or the stop was dropped (an orphaned process group).
-  takeUpRawModeAgain();
+  if (!stopFromHandler(signalNumber)) {
+    // The system dropped the stop (an orphaned process group): nothing
+    // changed meanwhile, and no continue will ask for raw mode.
+    takeUpRawModeAgain();
+  }
   errno = savedErrno;
 }
 
 // Continued after any stop, also one that could not be caught (SIGSTOP),
-// during which the shell may have reset the terminal.
-extern "C" void takeBackTerminal(int /*signalNumber*/) {
+// during which the shell may have set the terminal as it likes.
+extern "C" void noteContinue(int /*signalNumber*/) {
   const int savedErrno = errno;
-  takeUpRawModeAgain();
   requestRedrawForContinue();
   errno = savedErrno;
 }
@@ -174,7 +177,7 @@ void installSignalHandlers() {
   for (const int signalNumber : kStopSignals) {
     install(signalNumber, stopWithTerminalRestored, 0, true);
   }
-  install(SIGCONT, takeBackTerminal, 0, false);
+  install(SIGCONT, noteContinue, 0, false);
   // Its default action is to do nothing, so an inherited ignore would only
   // hide the resizes.
   install(SIGWINCH, noteResize, SA_RESTART, false);
@@ -211,6 +214,10 @@ void rawModeApplied(bool applied) {
   }
   int applying = kApplying;
   savedTerminal.state.compare_exchange_strong(applying, kRawMode);
+}
+
+void rawModeReplaced() {
+  savedTerminal.state = kSavedSettings;
 }
 
 void rawModeEnded() {

@@ -10,9 +10,9 @@ namespace cuepick {
 
 // Installs the handlers: every signal that would end the process gives the
 // terminal its saved settings back first, a stop (SIGTSTP, SIGTTIN,
-// SIGTTOU) gives them back for as long as it lasts, a continue takes raw
-// mode up again in the foreground, and a continue or a change of the
-// terminal's size asks for the screen to be drawn again. A signal the
+// SIGTTOU) gives them back for as long as it lasts, and a continue or a
+// change of the terminal's size asks for the screen to be drawn again (after
+// a continue, raw mode is taken again where that request is taken). A signal the
 // caller chose to ignore stays ignored, except SIGWINCH: its ignore would
 // only hide resizes. A signal the caller blocked is let through. SIGXFSZ is
 // ignored, so that a write past the file size limit fails instead of
@@ -29,5 +29,9 @@ void installSignalHandlers();
 void rawModeApplying(int fd, const termios& saved, const termios& rawMode);
 void rawModeApplied(bool applied);
 void rawModeEnded();
+// Raw mode is no longer what the terminal holds, and the saved settings are
+// not to be given back: someone else set the terminal while the program
+// was stopped.
+void rawModeReplaced();
 
 }  // namespace cuepick
