@@ -178,7 +178,7 @@ inline std::optional<std::string> preloadUnavailable(std::string_view what,
 
 // The menu is on the screen and the program waits for a key.
 inline ::testing::AssertionResult awaitsMenuKey(PtySession& session, std::size_t from = 0) {
-  if (!session.waitForOutput(kMenuLastLine, from) || !session.waitForKeyMode()) {
+  if (!session.waitForOutput(kMenuLastLine, from) || !session.waitForRawMode()) {
     return showing(session, "menu awaiting a key");
   }
   return ::testing::AssertionSuccess();
@@ -186,7 +186,7 @@ inline ::testing::AssertionResult awaitsMenuKey(PtySession& session, std::size_t
 
 // Presses a key that is no menu letter and waits for the menu to be back.
 inline ::testing::AssertionResult pressKey(PtySession& session, std::string_view key) {
-  if (!session.waitForKeyMode()) {
+  if (!session.waitForRawMode()) {
     return showing(session, "wait for a key");
   }
   const std::size_t from = session.transcript().size();
@@ -206,7 +206,7 @@ inline ::testing::AssertionResult awaitsEntry(PtySession& session, std::size_t f
 
 // Chooses a slot by its letter and types `line` at the prompt.
 inline ::testing::AssertionResult patch(PtySession& session, char letter, std::string_view line) {
-  if (!session.waitForKeyMode()) {
+  if (!session.waitForRawMode()) {
     return showing(session, "wait for a key");
   }
   std::size_t from = session.transcript().size();
@@ -222,12 +222,12 @@ inline ::testing::AssertionResult patch(PtySession& session, char letter, std::s
 // Z, then one more key: the program ends with status 0 and leaves the
 // terminal as it found it.
 inline ::testing::AssertionResult quitWithZ(PtySession& session, char letter = 'z') {
-  if (!session.waitForKeyMode()) {
+  if (!session.waitForRawMode()) {
     return showing(session, "wait for a key");
   }
   const std::size_t from = session.transcript().size();
   session.type(std::string_view(&letter, 1));
-  if (!session.waitForOutput(kQuitText, from) || !session.waitForKeyMode()) {
+  if (!session.waitForOutput(kQuitText, from) || !session.waitForRawMode()) {
     return showing(session, "quit text awaiting a key");
   }
   session.type("x");

@@ -16,7 +16,7 @@ TEST_F(EntryE2e, TwoTokensOnOneLineFeedTwoSlotsWithoutANewLine) {
   ASSERT_TRUE(startAtTheMenu());
   PtySession& session = cuepick();
   ASSERT_TRUE(patch(session, 'c', "1A 2B\r"));
-  ASSERT_TRUE(session.waitForKeyMode());
+  ASSERT_TRUE(session.waitForRawMode());
   // Nothing more is typed: the prompt of A takes the pending 2B at once.
   const std::size_t from = session.transcript().size();
   session.type("a");

@@ -1,6 +1,6 @@
 // The terminal belongs to the foreground job: cuepick started in the
 // background, continued there, stopped by any stop signal at the menu or the
-// prompt and brought back, and started with signals held off, under a
+// prompt and brought back, and started with signals blocked, under a
 // job-control shell.
 
 #include <sys/stat.h>
@@ -20,7 +20,7 @@ constexpr std::string_view kClearing = "\x1b[2J";
 // Types `command` for the command shell.
 void typeCommand(PtySession& session, std::string_view command) {
   // A line feed ends the shell's line whatever the terminal's mode: a job
-  // stopped from outside may have left key mode on.
+  // stopped from outside may have left raw mode on.
   session.type(std::string(command) + "\n");
 }
 
@@ -84,12 +84,12 @@ std::optional<int> commandEnded(PtySession& session, std::size_t from) {
 // Quits with Z and a key; the foreground job that the shell waited for
 // ends with status 0.
 ::testing::AssertionResult quitTheJob(PtySession& session) {
-  if (!session.waitForKeyMode()) {
+  if (!session.waitForRawMode()) {
     return showing(session, "wait for a key");
   }
   std::size_t from = session.transcript().size();
   session.type("z");
-  if (!session.waitForOutput(kQuitText, from) || !session.waitForKeyMode()) {
+  if (!session.waitForOutput(kQuitText, from) || !session.waitForRawMode()) {
     return showing(session, "quit text awaiting a key");
   }
   from = session.transcript().size();
@@ -115,7 +115,7 @@ struct BackgroundStartCase {
 class BackgroundStartE2e : public E2eCaseTest<BackgroundStartCase> {};
 
 // Whatever SIGTTOU's disposition, which lets a job in the background change
-// the terminal's settings when it is ignored or held off.
+// the terminal's settings when it is ignored or blocked.
 TEST_P(BackgroundStartE2e, WaitsStoppedWithTheTerminalUntouchedUntilBroughtToTheForeground) {
   const BackgroundStartCase& c = GetParam();
   if (cuepickEmulator()) {
@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BackgroundStartCase{"sigttou_ignored", "/bin/sh", {}, "trap '' TTOU; "},
                       BackgroundStartCase{
                           "sigttin_and_sigttou_ignored", "/bin/sh", {}, "trap '' TTIN TTOU; "},
-                      BackgroundStartCase{"sigttou_held_off", "/bin/bash", {SIGTTOU}, ""}),
+                      BackgroundStartCase{"sigttou_blocked", "/bin/bash", {SIGTTOU}, ""}),
     byCaseName);
 
 enum class Stop { CtrlZ, Sigtstp, Sigstop };
@@ -227,7 +227,7 @@ TEST_P(ContinuedInTheBackgroundE2e, DrawsNothingAndTouchesNoSettingUntilBroughtT
 
   from = session.transcript().size();
   typeCommand(session, "fg");
-  ASSERT_TRUE(session.waitForKeyMode());
+  ASSERT_TRUE(session.waitForRawMode());
   if (c.atThePrompt) {
     ASSERT_TRUE(session.waitForOutput(kPromptLine, from));
     ASSERT_TRUE(session.waitUntil([&] { return session.screen().text() == prompt + "1"; }))
@@ -333,14 +333,14 @@ TEST_P(SettingsChangedWhileStoppedE2e, AreTheOnesTheProgramEditsWithAndGivesBack
 
   from = session.transcript().size();
   typeCommand(session, "stty erase '^H'; fg");
-  ASSERT_TRUE(session.waitForKeyMode());
+  ASSERT_TRUE(session.waitForRawMode());
   ASSERT_TRUE(session.waitForOutput(kPromptLine, from));
   session.type("45\b6\r");
   ASSERT_TRUE(awaitsMenuKey(session, from));
   from = session.transcript().size();
   session.type("z");
   ASSERT_TRUE(session.waitForOutput(kQuitText, from));
-  ASSERT_TRUE(session.waitForKeyMode());
+  ASSERT_TRUE(session.waitForRawMode());
   from = session.transcript().size();
   session.type("x");
   ASSERT_EQ(commandEnded(session, from), 0) << session.screen().text();
@@ -369,7 +369,7 @@ TEST_F(OutputElsewhereStopE2e, TheEntryComesBackBelowTheShellsLines) {
   const std::string entry = "1f" + std::string(48, '0');
   typeCommand(session, "cuepick > " + output);
   ASSERT_TRUE(session.waitUntil([&] { return fileHolds(output, kMenuLastLine, 1); }));
-  ASSERT_TRUE(session.waitForKeyMode());
+  ASSERT_TRUE(session.waitForRawMode());
   const pid_t job = session.foregroundJob();
   session.type("c");
   ASSERT_TRUE(session.waitUntil([&] { return fileHolds(output, kPromptLine, 1); }));
@@ -382,7 +382,7 @@ TEST_F(OutputElsewhereStopE2e, TheEntryComesBackBelowTheShellsLines) {
   ASSERT_EQ(commandEnded(session, from), 128 + SIGTSTP) << session.screen().text();
   from = session.transcript().size();
   typeCommand(session, "fg");
-  ASSERT_TRUE(session.waitForKeyMode());
+  ASSERT_TRUE(session.waitForRawMode());
   ASSERT_TRUE(session.waitForOutput(entry.substr(40), from));
   session.pump(100ms);
   // The shell's rows as it wrote them: its notice after the entry, the
@@ -394,10 +394,10 @@ TEST_F(OutputElsewhereStopE2e, TheEntryComesBackBelowTheShellsLines) {
 
   session.type("\r");
   ASSERT_TRUE(session.waitUntil([&] { return fileHolds(output, kMenuLastLine, 2); }));
-  ASSERT_TRUE(session.waitForKeyMode());
+  ASSERT_TRUE(session.waitForRawMode());
   session.type("z");
   ASSERT_TRUE(session.waitUntil([&] { return fileHolds(output, kQuitText, 1); }));
-  ASSERT_TRUE(session.waitForKeyMode());
+  ASSERT_TRUE(session.waitForRawMode());
   from = session.transcript().size();
   session.type("x");
   EXPECT_EQ(commandEnded(session, from), 0);
@@ -453,22 +453,23 @@ INSTANTIATE_TEST_SUITE_P(Screens, OrphanedBackgroundE2e,
                                            OrphanedStartCase{"at_the_usage_text", false}),
                          byCaseName);
 
-// Every signal cuepick acts on, held off by the parent (bash hands its mask
+// Every signal cuepick acts on, blocked by the parent (bash hands its mask
 // on to its jobs).
-const std::vector<int> kHeldOff{SIGINT,  SIGQUIT, SIGTERM, SIGTSTP,
-                                SIGTTIN, SIGTTOU, SIGCONT, SIGWINCH};
+const std::vector<int> kBlockedAtStart{SIGINT,  SIGQUIT, SIGTERM, SIGTSTP,
+                                       SIGTTIN, SIGTTOU, SIGCONT, SIGWINCH};
 
-class HeldOffSignalsE2e : public E2eTest {
+class BlockedSignalsE2e : public E2eTest {
  protected:
   PtySession& startInBash() {
-    PtySession& session =
-        start({.launch = Launch::InCommandShell, .blockedSignals = kHeldOff, .shell = "/bin/bash"});
+    PtySession& session = start({.launch = Launch::InCommandShell,
+                                 .blockedSignals = kBlockedAtStart,
+                                 .shell = "/bin/bash"});
     typeCommand(session, "cuepick");
     return session;
   }
 };
 
-TEST_F(HeldOffSignalsE2e, CtrlZAtThePromptThenFgShowsTheEntryAgainAndKeepsIt) {
+TEST_F(BlockedSignalsE2e, CtrlZAtThePromptThenFgShowsTheEntryAgainAndKeepsIt) {
   PtySession& session = startInBash();
   const std::string prompt = "\n" + std::string(kPromptLine) + "\n";
   ASSERT_TRUE(awaitsMenuKey(session));
@@ -482,7 +483,7 @@ TEST_F(HeldOffSignalsE2e, CtrlZAtThePromptThenFgShowsTheEntryAgainAndKeepsIt) {
 
   from = session.transcript().size();
   typeCommand(session, "fg");
-  ASSERT_TRUE(session.waitForKeyMode());
+  ASSERT_TRUE(session.waitForRawMode());
   ASSERT_TRUE(session.waitForOutput(kPromptLine, from));
   ASSERT_TRUE(session.waitUntil([&] { return session.screen().text() == prompt + "1"; }))
       << session.screen().text();
@@ -492,7 +493,7 @@ TEST_F(HeldOffSignalsE2e, CtrlZAtThePromptThenFgShowsTheEntryAgainAndKeepsIt) {
   EXPECT_TRUE(romHolds({{kSlotC, 0x1F}}));
 }
 
-TEST_F(HeldOffSignalsE2e, SigstopAtTheMenuThenFgTakesKeyModeBack) {
+TEST_F(BlockedSignalsE2e, SigstopAtTheMenuThenFgTakesRawModeBack) {
   if (cuepickEmulator()) {
     GTEST_SKIP() << "qemu-user may hold a SIGCONT sent after a SIGSTOP and hand it to the "
                     "program only once its wait ends, with the next key";
@@ -515,8 +516,8 @@ TEST_F(HeldOffSignalsE2e, SigstopAtTheMenuThenFgTakesKeyModeBack) {
 
 // Started straight on the terminal: bash ends itself when its job ends by
 // SIGINT.
-TEST_F(HeldOffSignalsE2e, CtrlCAtThePromptEndsTheProgram) {
-  ASSERT_TRUE(startAtTheMenu({.blockedSignals = kHeldOff}));
+TEST_F(BlockedSignalsE2e, CtrlCAtThePromptEndsTheProgram) {
+  ASSERT_TRUE(startAtTheMenu({.blockedSignals = kBlockedAtStart}));
   PtySession& session = cuepick();
   const std::size_t from = session.transcript().size();
   session.type("c");
@@ -594,7 +595,7 @@ class PacedE2e : public ::testing::TestWithParam<Case> {
 class StopFromOutsideE2e : public PacedE2e<StopCase> {};
 
 // SIGSTOP cannot be caught; the settings reset meanwhile stand for the shell.
-TEST_P(StopFromOutsideE2e, ContinuedTakesKeyModeBackAndDrawsTheScreenAgain) {
+TEST_P(StopFromOutsideE2e, ContinuedTakesRawModeBackAndDrawsTheScreenAgain) {
   if (cuepickEmulator()) {
     GTEST_SKIP() << "qemu-user may hold a SIGCONT sent from outside after a SIGSTOP and "
                     "hand it to the program only once its wait ends, with the next key";
@@ -617,7 +618,7 @@ TEST_P(StopFromOutsideE2e, ContinuedTakesKeyModeBackAndDrawsTheScreenAgain) {
   const std::size_t continued = session.transcript().size();
   session.sendSignal(SIGCONT);
 
-  ASSERT_TRUE(session.waitForKeyMode());
+  ASSERT_TRUE(session.waitForRawMode());
   if (GetParam().atThePrompt) {
     ASSERT_TRUE(session.waitForOutput(kPromptLine, continued));
     ASSERT_TRUE(session.waitUntil([&] { return session.screen().text() == prompt + "1"; }))
@@ -666,7 +667,7 @@ TEST_P(StopAtTheMenuE2e, StoppedWhileAKeyIsAwaitedHandsTheShellItsTerminalBack) 
   EXPECT_TRUE(menuAgainBelow(session, "job stopped", continued));
   ASSERT_TRUE(session.type("z"));
   ASSERT_TRUE(session.waitForText(kQuitText));
-  ASSERT_TRUE(session.waitForKeyMode());
+  ASSERT_TRUE(session.waitForRawMode());
   ASSERT_TRUE(session.type("x"));
   EXPECT_TRUE(session.waitForText("job ended 0"));
   EXPECT_TRUE(sameBytes(readFile(rom_), romContents()));
@@ -700,7 +701,7 @@ TEST(StopE2e, CtrlZAtThePromptThenFgShowsThePromptWithTheEntryAgain) {
 
   const std::size_t continued = session.transcript().size();
   session.type("\r");  // the shell's line: it brings the job back with fg
-  ASSERT_TRUE(session.waitForKeyMode());
+  ASSERT_TRUE(session.waitForRawMode());
   ASSERT_TRUE(session.waitForOutput(kPromptLine, continued));
   ASSERT_TRUE(session.waitUntil([&] { return session.screen().text() == prompt + "1"; }))
       << session.screen().text();
@@ -708,7 +709,7 @@ TEST(StopE2e, CtrlZAtThePromptThenFgShowsThePromptWithTheEntryAgain) {
   ASSERT_TRUE(awaitsMenuKey(session, continued));
   session.type("z");
   ASSERT_TRUE(session.waitForText(kQuitText));
-  ASSERT_TRUE(session.waitForKeyMode());
+  ASSERT_TRUE(session.waitForRawMode());
   session.type("x");
   EXPECT_TRUE(session.waitForText("job ended 0"));
   EXPECT_TRUE(sameBytes(readFile(rom), withByte(romContents(), kSlotC, 0x1F)));

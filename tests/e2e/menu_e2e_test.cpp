@@ -20,7 +20,7 @@ TEST_F(MenuE2e, FirstMenuIsPrintedBelowEarlierTextAndTheFirstKeyClears) {
   EXPECT_EQ(session.screen().text(), "$ cuepick rom.smc\n" + kMenuOnScreen);
   EXPECT_EQ(session.transcript().find('\x1b'), std::string::npos) << "cleared before the first key";
 
-  ASSERT_TRUE(session.waitForKeyMode());
+  ASSERT_TRUE(session.waitForRawMode());
   session.type("c");
   ASSERT_TRUE(session.waitForText(kPromptLine)) << session.screen().text();
   // The prompt starts on a fresh screen with its blank line.
@@ -92,7 +92,7 @@ TEST_F(MenuE2e, QuitAtTheFirstMenuShowsTheTextBelowItAndLeavesTheFileAlone) {
   PtySession& session = cuepick();
   session.type("z");
   ASSERT_TRUE(session.waitForText(kQuitText)) << session.screen().text();
-  ASSERT_TRUE(session.waitForKeyMode());
+  ASSERT_TRUE(session.waitForRawMode());
   EXPECT_EQ(session.screen().text(), kMenuOnScreen + "\n\n" + std::string(kQuitText));
   EXPECT_EQ(session.screen().cursorColumn(), static_cast<int>(kQuitText.size()));
 
@@ -105,7 +105,7 @@ TEST(StartupE2e, WithoutArgumentShowsUsageAndOneKeyEndsWithStatus1) {
   PtySession session({});
 
   ASSERT_TRUE(session.waitForText("Press any key to exit.")) << session.screen().text();
-  ASSERT_TRUE(session.waitForKeyMode());
+  ASSERT_TRUE(session.waitForRawMode());
   EXPECT_EQ(session.screen().text(), "Usage: cuepick rom.smc\nPress any key to exit.");
   session.type("a");
   EXPECT_TRUE(exitedWith(session.waitForExit(), 1));
@@ -254,7 +254,7 @@ TEST_F(MenuE2e, EveryByteAsAKeyOnlyTheSlotLettersOpenThePrompt) {
       session.type("00\r");
       ASSERT_TRUE(awaitsMenuKey(session, entered));
     } else {
-      ASSERT_TRUE(session.waitForKeyMode()) << "byte " << value;
+      ASSERT_TRUE(session.waitForRawMode()) << "byte " << value;
       EXPECT_EQ(session.screen().text(), std::string(kUnrecognized) + "\n" + kMenuOnScreen)
           << "byte " << value;
     }

@@ -1,6 +1,6 @@
 // The prompt's line shows what the entry becomes: the editing keys, key
 // sequences, pasted text, characters of two columns or none, a narrow
-// terminal, text the end-of-file key pushed out; and what a paste or a
+// terminal, text the end-of-file key released; and what a paste or a
 // mouse click does at the menu.
 
 #include <functional>
@@ -139,7 +139,7 @@ TEST_F(PushedOutTextE2e, StaysShownWhenTheScreenIsDrawnAgain) {
 
   from = session.transcript().size();
   session.type("fg\n");
-  ASSERT_TRUE(session.waitForKeyMode());
+  ASSERT_TRUE(session.waitForRawMode());
   ASSERT_TRUE(session.waitForOutput(kPromptLine, from));
   session.type("3f");
   ASSERT_TRUE(session.waitUntil([&] { return session.screen().text() == prompt + "123f"; }))
@@ -149,14 +149,14 @@ TEST_F(PushedOutTextE2e, StaysShownWhenTheScreenIsDrawnAgain) {
   ASSERT_TRUE(awaitsMenuKey(session, from));
   session.type("z");
   ASSERT_TRUE(session.waitForText(kQuitText));
-  ASSERT_TRUE(session.waitForKeyMode());
+  ASSERT_TRUE(session.waitForRawMode());
   from = session.transcript().size();
   session.type("x");
   ASSERT_TRUE(session.waitForOutput("command ended 0", from));
   EXPECT_TRUE(romHolds({{kSlotC, 0x12}}));
 }
 
-// `1a 2` pushed out: C takes 1a, and the 2 left over starts A's entry.
+// `1a 2` released by the end-of-file key: C takes 1a, and the 2 left over starts A's entry.
 TEST_F(PushedOutTextE2e, LeftOverBytesStartTheNextPromptsLine) {
   ASSERT_TRUE(startAtTheMenu());
   PtySession& session = cuepick();

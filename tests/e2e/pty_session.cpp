@@ -84,7 +84,7 @@ bool drain(int fd, std::string& into, Screen* screen) {
   return true;
 }
 
-bool keyMode(const termios& t) {
+bool rawMode(const termios& t) {
   return (t.c_lflag & ICANON) == 0 && (t.c_lflag & ECHO) == 0;
 }
 
@@ -743,8 +743,8 @@ bool PtySession::waitForOutput(std::string_view text, std::size_t from,
       limit);
 }
 
-bool PtySession::waitForKeyMode(std::chrono::milliseconds limit) {
-  return waitUntil([&] { return keyMode(terminalSettings()); }, limit);
+bool PtySession::waitForRawMode(std::chrono::milliseconds limit) {
+  return waitUntil([&] { return rawMode(terminalSettings()); }, limit);
 }
 
 bool PtySession::waitForLineMode(std::chrono::milliseconds limit) {

@@ -95,7 +95,7 @@ struct SessionOptions {
   std::optional<unsigned long> fileSizeLimit{};
   // Signals the program starts with ignored, as under nohup.
   std::vector<int> ignoredSignals{};
-  // Signals the program starts with held off (blocked), as a parent may
+  // Signals the program starts with blocked, as a parent may
   // leave them. Of the shells, bash hands them on to its jobs; dash does not.
   std::vector<int> blockedSignals{};
   // The job-control shell of the launches that have one.
@@ -161,7 +161,7 @@ class PtySession {
   bool waitForOutput(std::string_view text, std::size_t from,
                      std::chrono::milliseconds limit = kWaitLimit);
   // The terminal reads single keys: ICANON and ECHO off.
-  bool waitForKeyMode(std::chrono::milliseconds limit = kWaitLimit);
+  bool waitForRawMode(std::chrono::milliseconds limit = kWaitLimit);
   // The terminal is back in its line mode: ICANON and ECHO on.
   bool waitForLineMode(std::chrono::milliseconds limit = kWaitLimit);
   // The program's end, reaped; nothing when it still runs after `limit`.

@@ -80,7 +80,7 @@ TEST_P(ClosedDescriptorsE2e, RomImageNeverReceivesTheMenuText) {
   // Nothing reaches the screen; the keys still come from the terminal: one
   // unrecognized key, a slot (standard input is closed or empty, so no entry
   // comes), then Z and the key that ends the program.
-  ASSERT_TRUE(session.waitForKeyMode());
+  ASSERT_TRUE(session.waitForRawMode());
   session.type("qczx");
   EXPECT_TRUE(exitedWith(session.waitForExit(), 0));
   EXPECT_TRUE(sameBytes(readFile(rom), romContents()));
@@ -98,18 +98,18 @@ TEST(RedirectedOutputE2e, TranscriptIsPlainText) {
   PtySession session({.arguments = {rom}, .standardOutputFile = transcript});
 
   ASSERT_TRUE(session.waitUntil([&] { return fileHolds(transcript, kMenuLastLine, 1); }));
-  ASSERT_TRUE(session.waitForKeyMode());
+  ASSERT_TRUE(session.waitForRawMode());
   session.type("q");
   ASSERT_TRUE(session.waitUntil([&] { return fileHolds(transcript, kMenuLastLine, 2); }));
-  ASSERT_TRUE(session.waitForKeyMode());
+  ASSERT_TRUE(session.waitForRawMode());
   session.type("c");
   ASSERT_TRUE(session.waitUntil([&] { return fileHolds(transcript, kPromptLine, 1); }));
   session.type("1f\r");
   ASSERT_TRUE(session.waitUntil([&] { return fileHolds(transcript, kMenuLastLine, 3); }));
-  ASSERT_TRUE(session.waitForKeyMode());
+  ASSERT_TRUE(session.waitForRawMode());
   session.type("z");
   ASSERT_TRUE(session.waitUntil([&] { return fileHolds(transcript, kQuitText, 1); }));
-  ASSERT_TRUE(session.waitForKeyMode());
+  ASSERT_TRUE(session.waitForRawMode());
   session.type("x");
   EXPECT_TRUE(exitedWith(session.waitForExit(), 0));
 

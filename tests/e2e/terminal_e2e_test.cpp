@@ -113,7 +113,7 @@ TEST(PromptEditingE2e, EntryIsEchoedOnTheTerminalAndErasedFromTheScreen) {
     return session.screen().text() + "\n" == prompt && session.screen().cursorColumn() == 0;
   })) << session.screen().text();
   EXPECT_EQ(session.screen().cursorRow(), 2);
-  ASSERT_TRUE(session.waitForKeyMode()) << "the terminal left key mode at the prompt";
+  ASSERT_TRUE(session.waitForRawMode()) << "the terminal left raw mode at the prompt";
 
   const std::size_t entered = session.transcript().size();
   session.type("3e\r");
@@ -356,7 +356,7 @@ TEST_P(RedrawInPlaceE2e, OutputElsewhereTheEntryIsDrawnAgainWhereItIs) {
   PtySession session({.arguments = {rom}, .standardOutputFile = transcript});
 
   ASSERT_TRUE(session.waitUntil([&] { return fileHolds(transcript, kMenuLastLine, 1); }));
-  ASSERT_TRUE(session.waitForKeyMode());
+  ASSERT_TRUE(session.waitForRawMode());
   session.type("c");
   ASSERT_TRUE(session.waitUntil([&] { return fileHolds(transcript, kPromptLine, 1); }));
   session.type("1f");
@@ -370,10 +370,10 @@ TEST_P(RedrawInPlaceE2e, OutputElsewhereTheEntryIsDrawnAgainWhereItIs) {
 
   session.type("\r");
   ASSERT_TRUE(session.waitUntil([&] { return fileHolds(transcript, kMenuLastLine, 2); }));
-  ASSERT_TRUE(session.waitForKeyMode());
+  ASSERT_TRUE(session.waitForRawMode());
   session.type("z");
   ASSERT_TRUE(session.waitUntil([&] { return fileHolds(transcript, kQuitText, 1); }));
-  ASSERT_TRUE(session.waitForKeyMode());
+  ASSERT_TRUE(session.waitForRawMode());
   session.type("x");
   EXPECT_TRUE(exitedWith(session.waitForExit(), 0));
   EXPECT_TRUE(sameBytes(readFile(rom), withByte(romContents(), kSlotC, 0x1F)));
