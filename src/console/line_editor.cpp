@@ -44,7 +44,12 @@ bool atEnd(const std::vector<ShownCharacter>& characters, std::size_t cursor) {
 
 // What is written for the characters from `from` on.
 std::string textFrom(const std::vector<ShownCharacter>& characters, std::size_t from) {
+  std::size_t length = 0;
+  for (std::size_t i = from; i < characters.size(); ++i) {
+    length += characters[i].text.size();
+  }
   std::string out;
+  out.reserve(length);
   for (std::size_t i = from; i < characters.size(); ++i) {
     out += characters[i].text;
   }
