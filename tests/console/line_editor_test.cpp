@@ -924,6 +924,75 @@ TEST(LineEditor, EditsALineOfCharactersTerminalsMakeWide) {
   }
 }
 
+// A change is drawn from the first character that the screen shows
+// otherwise: the text a key writes is the line from there on, and the screen
+// is what a fresh drawing of the line gives.
+struct DifferenceCase {
+  const char* name;
+  int width;
+  std::string before;  // typed first
+  std::string key;
+  std::string written;  // the text the key writes, moves and erasing left out
+
+  friend std::ostream& operator<<(std::ostream& out, const DifferenceCase& c) {
+    return out << c.name;
+  }
+};
+
+class LineEditorDifference : public ::testing::TestWithParam<DifferenceCase> {};
+
+TEST_P(LineEditorDifference, WritesTheLineFromItsFirstChange) {
+  const DifferenceCase& c = GetParam();
+  PromptCase prompt{"", "", "", {}};
+  prompt.width = c.width;
+  PromptedLine line(prompt);
+  line.type(c.before);
+  std::string written;
+  for (const TypedKey& key : typedKeysOf(c.key)) {
+    DrawSteps steps;
+    line.editor.take(key, steps);
+    for (const DrawStep& step : steps) {
+      written += step.text;
+    }
+    line.show(vtSequencesOf(steps));
+  }
+  EXPECT_EQ(written, c.written);
+  // A row the line no longer reaches stays on the screen, empty.
+  const TerminalScreen fresh = line.drawnAfresh();
+  EXPECT_EQ(line.screen.text(), fresh.text());
+  EXPECT_EQ(line.screen.row(), fresh.row());
+  EXPECT_EQ(line.screen.column(), fresh.column());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, LineEditorDifference,
+    ::testing::Values(
+        DifferenceCase{"insert_in_the_middle", 80, "abcdef\x1b[D\x1b[D\x1b[D", "X", "Xdef"},
+        DifferenceCase{"erase_in_the_middle", 80, "abcdef\x1b[D\x1b[D\x1b[D", "\x7f", "def"},
+        DifferenceCase{"delete_in_the_middle", 80, "abcdef\x1b[D\x1b[D\x1b[D", "\x1b[3~", "ef"},
+        DifferenceCase{"insert_in_a_long_line_writes_what_follows", 10,
+                       repeated("0123456789", 30) + repeated("\x1b[D", 15), "X",
+                       "X" + repeated("0123456789", 1).substr(5) + "0123456789"},
+        DifferenceCase{"insert_in_the_last_column", 5, "abcdefgh\x1b[H\x1b[C\x1b[C\x1b[C\x1b[C",
+                       "X", "Xefgh"},
+        DifferenceCase{"insert_before_a_line_ending_in_a_pending_wrap", 5, "abcde\x1b[D", "X",
+                       "Xe"},
+        DifferenceCase{"wide_character_pushed_to_the_next_row", 5,
+                       "a\xe4\xb8\xad\xe4\xb8\xad\x1b[D", "b", "b\xe4\xb8\xad"},
+        DifferenceCase{"wide_character_brought_back_to_the_row", 5,
+                       "a\xe4\xb8\xad"
+                       "b\xe4\xb8\xad\x1b[D",
+                       "\x7f", "\xe4\xb8\xad"},
+        DifferenceCase{"combining_mark_typed_after_a_character_redraws_it", 80, "abc\x1b[D\x1b[D",
+                       "\xcc\x81",
+                       "a\xcc\x81"
+                       "bc"},
+        DifferenceCase{"combining_mark_joined_to_the_character_before_it", 80,
+                       "e\x01\xcc\x81\x1b[D\x1b[D", "\x1b[3~", "e\xcc\x81"},
+        DifferenceCase{"cursor_moves_write_nothing", 5, "abcdefgh", "\x1b[H\x1b[C\x1b[F\x1b[D",
+                       ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // With standard output elsewhere the screen is not cleared before a redraw:
 // the line is drawn again where it is, once.
 TEST(LineEditor, RedrawInPlaceDrawsTheLineOnceWhereItIs) {
