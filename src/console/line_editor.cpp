@@ -163,6 +163,10 @@ LineEditor::Event LineEditor::raise(Event signal, unsigned char byte, DrawSteps&
     }
     steps.push_back(DrawStep::of(DrawStep::Kind::NewLine));
   }
+  // The fresh row is the one below the line's last, at most the screen's
+  // last.
+  firstRowOnScreen_ = std::min(firstRowOnScreen_ + line_.layout.end.row + 1, screenRows_ - 1);
+  windowed_ = false;
   state_ = Shown::FreshRow;
   return signal;
 }
@@ -244,6 +248,13 @@ void LineEditor::setWidth(int columns) {
 void LineEditor::setStartColumn(int column) {
   startColumn_ = std::max(column, 0);
   changedAll();
+}
+
+void LineEditor::setScreenRows(int rows, int startRow) {
+  screenRows_ = std::max(rows, 0);
+  firstRowOnScreen_ = std::clamp(startRow, 0, std::max(screenRows_ - 1, 0));
+  windowed_ = false;
+  windowTop_ = 0;
 }
 
 void LineEditor::setPendingToken(std::string text) {
@@ -467,7 +478,11 @@ void LineEditor::refresh() {
 void LineEditor::update(DrawSteps& steps) {
   refresh();
   if (keys_.echo) {
-    changeTo(steps);
+    if (screenRows_ > 0 && keys_.movesCursor && (windowed_ || !fitsOnScreen())) {
+      drawWindow(steps);
+    } else {
+      changeTo(steps);
+    }
   }
   // The screen now shows `line_`.
   shown_.from = line_.characters.size();
@@ -629,6 +644,90 @@ void LineEditor::drawFrom(std::size_t from, DrawSteps& steps) const {
     const ScreenPlace& to = line_.layout.starts[line_.cursor];
     moveTo(line_.layout.end.row, to.row, to.column, steps);
   }
+}
+
+bool LineEditor::fitsOnScreen() const {
+  return firstRowOnScreen_ >= 0 &&
+         firstRowOnScreen_ + line_.layout.end.row <= std::max(screenRows_ - 2, 0);
+}
+
+void LineEditor::drawWindow(DrawSteps& steps) {
+  const std::vector<ShownCharacter>& characters = line_.characters;
+  const LineLayout& layout = line_.layout;
+  const int usable = std::max(screenRows_ - 1, 1);  // the rows short of the last
+  const int rows = layout.end.row + 1;
+  int cursorOnScreen = firstRowOnScreen_ + (state_ == Shown::Drawn ? shown_.cursorRow : 0);
+  // The screen's row that the first row shown of the line is on.
+  int first = std::max(firstRowOnScreen_ + (windowed_ ? windowTop_ : 0), 0);
+  // Room made as a terminal makes it for a line that grows past its
+  // bottom: what is above the line scrolls off the top.
+  const int scrolled = std::clamp(rows - (usable - first), 0, first);
+  if (scrolled > 0) {
+    moveTo(cursorOnScreen, screenRows_ - 1, 0, steps);
+    for (int i = 0; i < scrolled; ++i) {
+      steps.push_back(DrawStep::of(DrawStep::Kind::NewLine));
+    }
+    cursorOnScreen = screenRows_ - 1;
+    first -= scrolled;
+    firstRowOnScreen_ -= scrolled;
+  }
+  const int room = usable - first;
+  // The rows shown move only as far as the cursor's row needs.
+  const int cursorRowOfLine = cursorRow(layout, line_.cursor);
+  int top = windowed_ ? windowTop_ : 0;
+  if (cursorRowOfLine < top) {
+    top = cursorRowOfLine;
+  } else if (cursorRowOfLine >= top + room) {
+    top = cursorRowOfLine - room + 1;
+  }
+  top = std::clamp(top, 0, std::max(rows - room, 0));
+  const int bottom = top + room - 1;
+  // Where the line's first row is still shown where it started, the text
+  // before the start column stays.
+  const int eraseColumn = top == 0 && first == firstRowOnScreen_ ? firstColumn() : 0;
+  moveTo(cursorOnScreen, first, eraseColumn, steps);
+  steps.push_back(DrawStep::of(DrawStep::Kind::EraseBelow));
+
+  const auto rowOf = [&layout](std::size_t i) { return layout.starts[i].row; };
+  std::size_t from = 0;
+  while (from < characters.size() && rowOf(from) < top) {
+    ++from;
+  }
+  std::size_t to = from;
+  while (to < characters.size() && rowOf(to) <= bottom) {
+    ++to;
+  }
+  // Where the cursor is after the last character drawn, which is left out
+  // when its cells go on past the bottom row.
+  LineLayout after;
+  while (to > from) {
+    after = layOutLine({characters[to - 1]}, width(), layout.starts[to - 1].column);
+    if (rowOf(to - 1) + after.end.row <= bottom) {
+      break;
+    }
+    --to;
+  }
+  int endRow = top;
+  if (to > from) {
+    const int startColumn = layout.starts[from].column;
+    if (startColumn > eraseColumn) {
+      steps.push_back(DrawStep::of(DrawStep::Kind::CursorRight, startColumn - eraseColumn));
+    }
+    std::string text;
+    for (std::size_t i = from; i < to; ++i) {
+      text += characters[i].text;
+    }
+    steps.push_back(DrawStep::ofText(std::move(text), after.wrapPending));
+    endRow = rowOf(to - 1) + after.end.row;
+  }
+  if (!atEnd(characters, line_.cursor) || to < characters.size()) {
+    const ScreenPlace place =
+        atEnd(characters, line_.cursor) ? layout.end : layout.starts[line_.cursor];
+    moveTo(endRow, place.row, place.column, steps);
+  }
+  windowed_ = !(top == 0 && from == 0 && to == characters.size());
+  windowTop_ = top;
+  firstRowOnScreen_ = first - top;
 }
 
 void LineEditor::drawControlAfterLine(unsigned char byte, DrawSteps& steps) const {

@@ -87,6 +87,11 @@ class LineEditor {
   // The column the entry's first row starts at, after what the program
   // wrote before it.
   void setStartColumn(int column);
+  // The rows the screen keeps (0 or less: unknown, as many as the line
+  // needs) and the row among them that the start column is on. A line
+  // taller than the screen is drawn a screenful at a time, around the
+  // cursor, so that the cursor's row never goes off the screen.
+  void setScreenRows(int rows, int startRow);
   // The pending token: shown before the entry and not edited with it,
   // what the end-of-file character released and the program has not used
   // yet. It also grows by itself with each line that character releases.
@@ -201,6 +206,13 @@ class LineEditor {
   void drawFrom(std::size_t from, DrawSteps& steps) const;
   // From the cursor back to the line's start, all of it cleared.
   void backToStart(DrawSteps& steps) const;
+  // On a screen of known rows: whether the whole line fits below where it
+  // starts, short of the last row (the Windows console goes on to the next
+  // row as soon as the last column is written, and there that scrolls).
+  bool fitsOnScreen() const;
+  // The rows of the line around the cursor that the screen has room for,
+  // from the first row of it that is shown on.
+  void drawWindow(DrawSteps& steps);
   // A signal character as ^X after the line, the cursor at its end.
   void drawControlAfterLine(unsigned char byte, DrawSteps& steps) const;
   int firstColumn() const { return std::min(startColumn_, width() - 1); }
@@ -223,6 +235,13 @@ class LineEditor {
   bool changedAll_ = true;
   ShownLine shown_;
   Shown state_ = Shown::NothingYet;
+  // On a screen of known rows: the screen's row of the line's first row
+  // (less than 0 once it has gone off the top), and, while only some rows
+  // of the line are shown, the first of them.
+  int screenRows_ = 0;
+  int firstRowOnScreen_ = 0;
+  bool windowed_ = false;
+  int windowTop_ = 0;
 };
 
 }  // namespace cuepick

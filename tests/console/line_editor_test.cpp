@@ -993,6 +993,93 @@ INSTANTIATE_TEST_SUITE_P(
                        ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// On a screen of known rows (the Windows console's buffer), a line taller
+// than the screen is shown a screenful at a time, short of the last row,
+// and the cursor's row is always among them. The screen: 20 columns, 10
+// rows, the prompt on the first, the line from the second.
+struct ShortScreenCase {
+  const char* name;
+  std::string typed;
+  std::string entry;  // what the line then holds
+  int topRow;         // the first row of the line shown, on the screen's first
+  int cursorRow;      // on the screen
+  int cursorColumn;
+
+  friend std::ostream& operator<<(std::ostream& out, const ShortScreenCase& c) {
+    return out << c.name;
+  }
+};
+
+// `1` and 249 more characters, which no row repeats.
+std::string tallLine() {
+  std::string line = "1";
+  for (int i = 0; i < 249; ++i) {
+    line += static_cast<char>('a' + i % 23);
+  }
+  return line;
+}
+
+class LineEditorOnAShortScreen : public ::testing::TestWithParam<ShortScreenCase> {};
+
+TEST_P(LineEditorOnAShortScreen, KeepsTheCursorsRowOnTheScreen) {
+  const ShortScreenCase& c = GetParam();
+  constexpr int kColumns = 20;
+  constexpr int kRows = 10;
+  testing::EmulatedTerminal terminal(kRows, kColumns);
+  // The terminal driver's output processing: a line feed starts the row.
+  const auto feed = [&terminal](std::string_view bytes) {
+    std::string out;
+    for (const char b : bytes) {
+      out += b == '\n' ? std::string("\r\n") : std::string(1, b);
+    }
+    terminal.feed(out);
+  };
+  feed(std::string(kPromptRow) + "\n");
+  LineEditor editor(utf8Keys());
+  editor.setWidth(kColumns);
+  editor.setScreenRows(kRows, 1);
+  feed(vtSequencesOf(editor.echoOfEntry()));
+  for (const TypedKey& key : typedKeysOf(c.typed)) {
+    DrawSteps steps;
+    editor.take(key, steps);
+    feed(vtSequencesOf(steps));
+  }
+  ASSERT_EQ(editor.entry(), c.entry);
+  for (int row = 0; row < kRows; ++row) {
+    std::string shown;
+    for (int column = 0; column < kColumns; ++column) {
+      const std::u32string cell = terminal.cellAt(row, column).characters;
+      shown += cell.empty() ? ' ' : static_cast<char>(cell.front());
+    }
+    const auto lineRow = static_cast<std::size_t>(c.topRow + row);
+    std::string expected = row < kRows - 1 && lineRow * kColumns < c.entry.size()
+                               ? c.entry.substr(lineRow * kColumns, kColumns)
+                               : "";
+    expected.resize(kColumns, ' ');
+    EXPECT_EQ(shown, expected) << "row " << row;
+  }
+  EXPECT_EQ(terminal.cursorRow(), c.cursorRow);
+  EXPECT_EQ(terminal.cursorColumn(), c.cursorColumn);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LineEditorOnAShortScreen,
+    ::testing::Values(
+        // The line scrolls the prompt off; its end stays on the screen.
+        ShortScreenCase{"typed_past_the_bottom", tallLine(), tallLine(), 4, 8, 10},
+        ShortScreenCase{"home", tallLine() + "\x1b[H", tallLine(), 0, 0, 0},
+        ShortScreenCase{"home_and_a_key", tallLine() + "\x1b[H2", "2" + tallLine(), 0, 0, 1},
+        ShortScreenCase{"home_a_key_and_end", tallLine() + "\x1b[H2\x1b[F", "2" + tallLine(), 4, 8,
+                        11},
+        // The rows shown move no further than the cursor's row needs.
+        ShortScreenCase{"left_past_the_top", tallLine() + repeated("\x1b[D", 200), tallLine(), 2, 0,
+                        10},
+        // Once it fits again, it is drawn whole from the screen's first row: the
+        // prompt went off the top.
+        ShortScreenCase{"erased_back_to_fit", tallLine() + repeated("\x7f", 100),
+                        tallLine().substr(0, 150), 0, 7, 10}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // With standard output elsewhere the screen is not cleared before a redraw:
 // the line is drawn again where it is, once.
 TEST(LineEditor, RedrawInPlaceDrawsTheLineOnceWhereItIs) {
