@@ -646,6 +646,28 @@ void LineEditor::drawFrom(std::size_t from, DrawSteps& steps) const {
   }
 }
 
+LineEditor::ShownRows LineEditor::charactersOnRows(int top, int bottom) const {
+  const std::vector<ShownCharacter>& characters = line_.characters;
+  const std::vector<ScreenPlace>& starts = line_.layout.starts;
+  ShownRows shown;
+  while (shown.from < characters.size() && starts[shown.from].row < top) {
+    ++shown.from;
+  }
+  shown.to = shown.from;
+  while (shown.to < characters.size() && starts[shown.to].row <= bottom) {
+    ++shown.to;
+  }
+  // The last one is left out when its cells go on past the bottom row.
+  while (shown.to > shown.from) {
+    shown.after = layOutLine({characters[shown.to - 1]}, width(), starts[shown.to - 1].column);
+    if (starts[shown.to - 1].row + shown.after.end.row <= bottom) {
+      break;
+    }
+    --shown.to;
+  }
+  return shown;
+}
+
 bool LineEditor::fitsOnScreen() const {
   return firstRowOnScreen_ >= 0 &&
          firstRowOnScreen_ + line_.layout.end.row <= std::max(screenRows_ - 2, 0);
@@ -688,25 +710,10 @@ void LineEditor::drawWindow(DrawSteps& steps) {
   moveTo(cursorOnScreen, first, eraseColumn, steps);
   steps.push_back(DrawStep::of(DrawStep::Kind::EraseBelow));
 
-  const auto rowOf = [&layout](std::size_t i) { return layout.starts[i].row; };
-  std::size_t from = 0;
-  while (from < characters.size() && rowOf(from) < top) {
-    ++from;
-  }
-  std::size_t to = from;
-  while (to < characters.size() && rowOf(to) <= bottom) {
-    ++to;
-  }
-  // Where the cursor is after the last character drawn, which is left out
-  // when its cells go on past the bottom row.
-  LineLayout after;
-  while (to > from) {
-    after = layOutLine({characters[to - 1]}, width(), layout.starts[to - 1].column);
-    if (rowOf(to - 1) + after.end.row <= bottom) {
-      break;
-    }
-    --to;
-  }
+  const ShownRows shown = charactersOnRows(top, bottom);
+  const std::size_t from = shown.from;
+  const std::size_t to = shown.to;
+  const LineLayout& after = shown.after;
   int endRow = top;
   if (to > from) {
     const int startColumn = layout.starts[from].column;
@@ -718,7 +725,7 @@ void LineEditor::drawWindow(DrawSteps& steps) {
       text += characters[i].text;
     }
     steps.push_back(DrawStep::ofText(std::move(text), after.wrapPending));
-    endRow = rowOf(to - 1) + after.end.row;
+    endRow = layout.starts[to - 1].row + after.end.row;
   }
   if (!atEnd(characters, line_.cursor) || to < characters.size()) {
     const ScreenPlace place =

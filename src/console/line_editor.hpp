@@ -210,6 +210,15 @@ class LineEditor {
   // starts, short of the last row (the Windows console goes on to the next
   // row as soon as the last column is written, and there that scrolls).
   bool fitsOnScreen() const;
+  // The characters whose cells are all on the rows from `top` to `bottom`,
+  // `from` to `to`, and where the cursor is after the last of them,
+  // counted from its start.
+  struct ShownRows {
+    std::size_t from = 0;
+    std::size_t to = 0;
+    LineLayout after;
+  };
+  ShownRows charactersOnRows(int top, int bottom) const;
   // The rows of the line around the cursor that the screen has room for,
   // from the first row of it that is shown on.
   void drawWindow(DrawSteps& steps);
