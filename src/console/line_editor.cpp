@@ -669,8 +669,9 @@ LineEditor::ShownRows LineEditor::charactersOnRows(int top, int bottom) const {
 }
 
 bool LineEditor::fitsOnScreen() const {
+  const int lastRow = firstRowOnScreen_ + line_.layout.end.row;
   return firstRowOnScreen_ >= 0 &&
-         firstRowOnScreen_ + line_.layout.end.row <= std::max(screenRows_ - 2, 0);
+         (lastRow < screenRows_ - 1 || (lastRow == screenRows_ - 1 && !line_.layout.wrapPending));
 }
 
 void LineEditor::drawWindow(DrawSteps& steps) {

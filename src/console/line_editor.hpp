@@ -207,8 +207,9 @@ class LineEditor {
   // From the cursor back to the line's start, all of it cleared.
   void backToStart(DrawSteps& steps) const;
   // On a screen of known rows: whether the whole line fits below where it
-  // starts, short of the last row (the Windows console goes on to the next
-  // row as soon as the last column is written, and there that scrolls).
+  // starts without writing the last row's last column (the Windows console
+  // goes on to the next row as soon as that is written, and there that
+  // scrolls).
   bool fitsOnScreen() const;
   // The characters whose cells are all on the rows from `top` to `bottom`,
   // `from` to `to`, and where the cursor is after the last of them,
