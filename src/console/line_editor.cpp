@@ -114,7 +114,8 @@ LineEditor::Event LineEditor::take(const TypedKey& key, DrawSteps& steps) {
 
 LineEditor::Event LineEditor::takeByte(unsigned char byte, DrawSteps& steps) {
   if (std::exchange(quoteNext_, false)) {
-    if (needsDrawing(insert(std::string_view(reinterpret_cast<const char*>(&byte), 1)))) {
+    const char quoted = static_cast<char>(byte);
+    if (needsDrawing(insert(std::string_view(&quoted, 1)))) {
       update(steps);
     }
     return Event::Editing;
@@ -227,7 +228,8 @@ bool LineEditor::edit(unsigned char c) {
     quoteNext_ = true;
     return false;
   }
-  return insert(std::string_view(reinterpret_cast<const char*>(&c), 1));
+  const char typed = static_cast<char>(c);
+  return insert(std::string_view(&typed, 1));
 }
 
 std::string LineEditor::release() {
@@ -407,7 +409,10 @@ void LineEditor::changedAll() {
 }
 
 CellWidths& LineEditor::widths() {
-  return cellWidths_ != nullptr ? *cellWidths_ : tableWidths_;
+  if (cellWidths_ != nullptr) {
+    return *cellWidths_;
+  }
+  return tableWidths_;
 }
 
 std::size_t LineEditor::characterAtOrAfter(std::size_t at) const {

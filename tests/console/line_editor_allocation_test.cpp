@@ -42,8 +42,13 @@ LineEditingKeys utf8Keys() {
   return keys;
 }
 
-const TypedKey kErase = TypedKey::ofText("\x7f");
-const TypedKey kKill = TypedKey::ofText("\x15");
+TypedKey eraseKey() {
+  return TypedKey::ofText("\x7f");
+}
+
+TypedKey killKey() {
+  return TypedKey::ofText("\x15");
+}
 
 // A line of wide characters, combining marks, stand-ins and ASCII.
 std::vector<TypedKey> mixedLine(int times) {
@@ -97,10 +102,10 @@ TEST_P(LineEditorAllocations, EditingADrawnLineReusesItsRoom) {
 INSTANTIATE_TEST_SUITE_P(
     Keys, LineEditorAllocations,
     ::testing::Values(
-        AllocationCase{"typing_at_the_end_again", joined({mixedLine(40), {kKill}}), mixedLine(40),
-                       0},
-        AllocationCase{"erasing_at_the_end", joined({mixedLine(40), {kErase}}),
-                       repeatedKey(kErase, 100), 0},
+        AllocationCase{"typing_at_the_end_again", joined({mixedLine(40), {killKey()}}),
+                       mixedLine(40), 0},
+        AllocationCase{"erasing_at_the_end", joined({mixedLine(40), {eraseKey()}}),
+                       repeatedKey(eraseKey(), 100), 0},
         AllocationCase{"moving_the_cursor", mixedLine(40),
                        joined({{TypedKey::of(Kind::Home)},
                                repeatedKey(TypedKey::of(Kind::Right), 30),
@@ -113,12 +118,12 @@ INSTANTIATE_TEST_SUITE_P(
             textKeys("x"), 1},
         AllocationCase{
             "erasing_in_the_middle",
-            joined({mixedLine(40), repeatedKey(TypedKey::of(Kind::Left), 100), {kErase}}),
-            {kErase},
+            joined({mixedLine(40), repeatedKey(TypedKey::of(Kind::Left), 100), {eraseKey()}}),
+            {eraseKey()},
             1},
         AllocationCase{"keys_past_the_longest_line",
-                       joined({textKeys(std::string(4094, '1')), {kErase}, textKeys("11")}),
-                       joined({textKeys(std::string(500, '2')), {kErase}}), 0}),
+                       joined({textKeys(std::string(4094, '1')), {eraseKey()}, textKeys("11")}),
+                       joined({textKeys(std::string(500, '2')), {eraseKey()}}), 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
