@@ -7,9 +7,10 @@
 // editing at the prompt (a paste, a key in the middle of a long line) beside
 // bash's readline.
 //
-// The counted figures (system calls, memory) are checked against their
-// targets, ceilings but for the calls on the ROM image, and a miss fails the
-// run; with --short only those are measured, for CI. The times are reported
+// The counted figures (system calls, memory, the bytes of a key in the
+// middle of a long line) are checked against their targets, ceilings but for
+// the calls on the ROM image, and a miss fails the run; with --short only
+// those are measured, for CI. The times are reported
 // with their targets but never fail the run: these machines are noisy. A
 // figure shown for comparison has no target. With --editing only the line
 // editing is measured.
@@ -1091,13 +1092,17 @@ Row pasteRow(const Bench& bench, std::string measure, std::size_t characters) {
           "", std::nullopt};
 }
 
+// A key in the middle of the line writes what follows the cursor (2,000
+// characters there) and the moves around it, not the whole line.
+constexpr double kMostBytesForAMidLineKey = 2100;
+
 Row keyBytesRow(const Bench& bench) {
   const double cuepick = bytesPerKeyMidLine(bench, LineEditor::Cuepick);
   return {"bytes to the terminal a key, mid 4,000 chars",
           bench.bash ? fixed(cuepick, 0) + " vs bash's " +
                            fixed(bytesPerKeyMidLine(bench, LineEditor::Readline), 0)
                      : fixed(cuepick, 0) + "; bash is not installed",
-          "", std::nullopt};
+          "<= " + fixed(kMostBytesForAMidLineKey, 0), cuepick <= kMostBytesForAMidLineKey, true};
 }
 
 std::vector<Row> editingRows(const Bench& bench) {
@@ -1287,6 +1292,9 @@ int run(const Options& options) {
     rows.push_back(std::move(row));
   }
   rows.push_back(memoryRow(bench));
+  if (options.shortMode) {
+    rows.push_back(keyBytesRow(bench));
+  }
   printTable(rows);
 
   std::vector<std::string> missed;

@@ -139,6 +139,10 @@ struct PortFacts {
 struct ScreenSize {
   int columns = 0;       // 0 when the console does not say
   int cursorColumn = 0;  // only where PortFacts::reportsCursorColumn
+  // The rows the screen keeps, above which a cursor cannot go, and the
+  // cursor's row among them; 0 rows when the console does not say.
+  int rows = 0;
+  int cursorRow = 0;
 };
 
 class ConsolePort {

@@ -128,20 +128,21 @@ bool takesMarks(Kind kind) {
   return kind == Kind::Shown || kind == Kind::Mark;
 }
 
-std::vector<Unit> unitsOf(std::string_view text, bool utf8) {
-  std::vector<Unit> units;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const Piece piece = pieceAt(text, at, utf8);
-    if (piece.kind == Kind::Mark && !units.empty() && units.back().end == at &&
-        takesMarks(units.back().first.kind)) {
-      units.back().end = at + piece.length;
-    } else {
-      units.push_back({at, at + piece.length, piece});
+// The character of `text` that starts at `at`, with the combining marks on
+// it. Where a character starts depends on the text from there on only.
+Unit unitAt(std::string_view text, std::size_t at, bool utf8) {
+  const Piece first = pieceAt(text, at, utf8);
+  Unit unit{at, at + first.length, first};
+  if (takesMarks(first.kind)) {
+    while (unit.end < text.size()) {
+      const Piece next = pieceAt(text, unit.end, utf8);
+      if (next.kind != Kind::Mark) {
+        break;
+      }
+      unit.end += next.length;
     }
-    at += piece.length;
   }
-  return units;
+  return unit;
 }
 
 char hexDigit(unsigned value) {
@@ -242,28 +243,54 @@ ShownCharacter shownCharacter(std::string_view text, const Unit& unit, int colum
                   utf8::kReplacementCharacter.size(), widths);
 }
 
-// Appends the shown forms of `text`, whose first byte is at `offset` in
-// the line, written from the logical column `column` on (wraps ignored) on
-// a screen `width` columns wide.
-void render(std::string_view text, std::size_t offset, bool utf8, int& column, int width,
-            CellWidths& widths, std::vector<ShownCharacter>& out) {
-  for (const Unit& unit : unitsOf(text, utf8)) {
+// Appends the shown forms of `text` from its character at `from` on, with
+// the first byte of `text` at `offset` in the line, written from the
+// logical column `column` on (wraps ignored) on a screen `width` columns
+// wide.
+void render(std::string_view text, std::size_t from, std::size_t offset, bool utf8, int column,
+            int width, CellWidths& widths, std::vector<ShownCharacter>& out) {
+  for (std::size_t at = from; at < text.size();) {
+    const Unit unit = unitAt(text, at, utf8);
     ShownCharacter shown = shownCharacter(text, unit, column, width, widths);
     shown.begin += offset;
     shown.end += offset;
     column += std::max(shown.columns, 0);
     out.push_back(std::move(shown));
+    at = unit.end;
   }
 }
+
+// Where the terminal puts each cell of a line: the cursor, and whether the
+// last column is written and the next cell wraps.
+struct CellPlacer {
+  int width;
+  LineLayout& layout;
+
+  // Places one cell and says where it went; a cell of no columns goes
+  // where the cursor is.
+  ScreenPlace place(int columns) const {
+    ScreenPlace& at = layout.end;
+    if (columns > 0 && (layout.wrapPending || (at.column > 0 && at.column + columns > width))) {
+      ++at.row;
+      at.column = 0;
+      layout.wrapPending = false;
+    }
+    const ScreenPlace start = at;
+    if (columns > 0) {
+      layout.wrapPending = at.column + columns >= width;
+      at.column = std::min(at.column + columns, width - 1);
+    }
+    return start;
+  }
+};
 
 }  // namespace
 
 std::vector<std::size_t> characterBoundaries(std::string_view text, bool utf8) {
-  const std::vector<Unit> units = unitsOf(text, utf8);
   std::vector<std::size_t> boundaries;
-  boundaries.reserve(units.size() + 1);
-  std::transform(units.begin(), units.end(), std::back_inserter(boundaries),
-                 [](const Unit& unit) { return unit.begin; });
+  for (std::size_t at = 0; at < text.size(); at = unitAt(text, at, utf8).end) {
+    boundaries.push_back(at);
+  }
   boundaries.push_back(text.size());
   return boundaries;
 }
@@ -272,10 +299,29 @@ std::vector<ShownCharacter> renderLine(std::string_view shownPrefix, std::string
                                        bool utf8, int startColumn, int width, CellWidths& widths) {
   std::vector<ShownCharacter> characters;
   characters.reserve(shownPrefix.size() + entry.size());
-  int column = std::max(startColumn, 0);
-  render(shownPrefix, 0, utf8, column, width, widths, characters);
-  render(entry, shownPrefix.size(), utf8, column, width, widths, characters);
+  renderPrefix(shownPrefix, utf8, startColumn, width, widths, characters);
+  renderEntryFrom(entry, 0, shownPrefix.size(), utf8, startColumn, width, widths, characters);
   return characters;
+}
+
+void renderPrefix(std::string_view shownPrefix, bool utf8, int startColumn, int width,
+                  CellWidths& widths, std::vector<ShownCharacter>& characters) {
+  characters.clear();
+  render(shownPrefix, 0, 0, utf8, std::max(startColumn, 0), width, widths, characters);
+}
+
+void renderEntryFrom(std::string_view entry, std::size_t from, std::size_t prefixLength, bool utf8,
+                     int startColumn, int width, CellWidths& widths,
+                     std::vector<ShownCharacter>& characters) {
+  const auto kept = std::partition_point(
+      characters.begin(), characters.end(),
+      [at = prefixLength + from](const ShownCharacter& c) { return c.begin < at; });
+  characters.erase(kept, characters.end());
+  int column = std::max(startColumn, 0);
+  for (const ShownCharacter& c : characters) {
+    column += std::max(c.columns, 0);
+  }
+  render(entry, from, prefixLength, utf8, column, width, widths, characters);
 }
 
 int TableCellWidths::columnsOf(std::string_view shown) {
@@ -288,31 +334,36 @@ int TableCellWidths::columnsOf(std::string_view shown) {
 
 LineLayout layOutLine(const std::vector<ShownCharacter>& characters, int width, int startColumn) {
   LineLayout layout;
-  layout.starts.reserve(characters.size());
-  ScreenPlace& at = layout.end;
-  at.column = std::clamp(startColumn, 0, width - 1);
-  // Places one cell and says where it went; a cell of no columns goes
-  // where the cursor is.
-  const auto place = [&](int columns) {
-    if (columns > 0 && (layout.wrapPending || (at.column > 0 && at.column + columns > width))) {
-      ++at.row;
-      at.column = 0;
-      layout.wrapPending = false;
-    }
-    const ScreenPlace start = at;
-    if (columns > 0) {
-      layout.wrapPending = at.column + columns >= width;
-      at.column = std::min(at.column + columns, width - 1);
-    }
-    return start;
-  };
-  for (const ShownCharacter& c : characters) {
-    layout.starts.push_back(place(c.firstColumns));
-    for (int i = std::max(c.firstColumns, 0); i < c.columns; ++i) {
-      place(1);
+  layOutLineFrom(characters, width, startColumn, 0, layout);
+  return layout;
+}
+
+void layOutLineFrom(const std::vector<ShownCharacter>& characters, int width, int startColumn,
+                    std::size_t from, LineLayout& layout) {
+  // Placed again from the last character before `from` that takes a
+  // column: placed from its start, it lands there again, and its start
+  // holds no pending wrap. The characters before it keep their places.
+  std::size_t restart = std::min({from, characters.size(), layout.starts.size()});
+  while (restart > 0 && characters[restart - 1].firstColumns <= 0) {
+    --restart;
+  }
+  if (restart > 0) {
+    --restart;
+    layout.end = layout.starts[restart];
+    layout.wrapPending = false;
+  } else {
+    layout.end = {0, std::clamp(startColumn, 0, width - 1)};
+    layout.wrapPending = false;
+  }
+  layout.starts.resize(restart);
+  const CellPlacer placer{width, layout};
+  for (std::size_t i = restart; i < characters.size(); ++i) {
+    const ShownCharacter& c = characters[i];
+    layout.starts.push_back(placer.place(c.firstColumns));
+    for (int cell = std::max(c.firstColumns, 0); cell < c.columns; ++cell) {
+      placer.place(1);
     }
   }
-  return layout;
 }
 
 }  // namespace cuepick

@@ -54,6 +54,17 @@ std::vector<std::size_t> characterBoundaries(std::string_view text, bool utf8);
 std::vector<ShownCharacter> renderLine(std::string_view shownPrefix, std::string_view entry,
                                        bool utf8, int startColumn, int width, CellWidths& widths);
 
+// The same in steps, into a vector that keeps its room from line to line:
+// the shown prefix's characters replace what `characters` held; then the
+// entry's characters from its byte `from` on (a character's start) replace
+// those `characters` holds from there on. The characters before `from`
+// stay as they are: they are what the entry renders to up to there.
+void renderPrefix(std::string_view shownPrefix, bool utf8, int startColumn, int width,
+                  CellWidths& widths, std::vector<ShownCharacter>& characters);
+void renderEntryFrom(std::string_view entry, std::size_t from, std::size_t prefixLength, bool utf8,
+                     int startColumn, int width, CellWidths& widths,
+                     std::vector<ShownCharacter>& characters);
+
 // The columns a terminal gives a shown character by the built-in table:
 // those of its first character (the marks on it take none).
 class TableCellWidths final : public CellWidths {
@@ -81,5 +92,9 @@ struct LineLayout {
 };
 
 LineLayout layOutLine(const std::vector<ShownCharacter>& characters, int width, int startColumn);
+// Lays out the characters from `from` on again, after a change there;
+// `layout` holds the places of the characters before it.
+void layOutLineFrom(const std::vector<ShownCharacter>& characters, int width, int startColumn,
+                    std::size_t from, LineLayout& layout);
 
 }  // namespace cuepick

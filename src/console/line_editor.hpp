@@ -48,9 +48,11 @@ struct LineEditingKeys {
 // knows the screen's width and what the terminal does at its right edge (a
 // character written in the last column leaves the cursor there until the
 // next one), so what it writes is right on a line that wraps. A change is
-// drawn by going back to the line's start, clearing to the end of the
-// screen and drawing the whole line; typing at the end and erasing the
-// last character are drawn in place.
+// drawn from the first character the screen shows otherwise: the cursor
+// goes back there, the screen is cleared from there to its end and the
+// rest of the line drawn; typing at the end and erasing the last character
+// are drawn in place. Only what changed is rendered and laid out again,
+// into buffers kept from key to key.
 //
 class LineEditor {
  public:
@@ -65,7 +67,7 @@ class LineEditor {
   // Used while the terminal's width is unknown.
   static constexpr int kDefaultWidth = 80;
 
-  explicit LineEditor(const LineEditingKeys& keys) : keys_(keys) {}
+  explicit LineEditor(const LineEditingKeys& keys);
 
   // Takes one typed key: its text as typed bytes, a whole character at
   // once, or an editing key; appends what the screen should show to
@@ -88,6 +90,11 @@ class LineEditor {
   // The column the entry's first row starts at, after what the program
   // wrote before it.
   void setStartColumn(int column);
+  // The rows the screen keeps (0 or less: unknown, as many as the line
+  // needs) and the row among them that the start column is on. A line
+  // taller than the screen is drawn a screenful at a time, around the
+  // cursor, so that the cursor's row never goes off the screen.
+  void setScreenRows(int rows, int startRow);
   // The pending token: shown before the entry and not edited with it,
   // what the end-of-file character released and the program has not used
   // yet. It also grows by itself with each line that character releases.
@@ -113,12 +120,27 @@ class LineEditor {
   std::size_t cursor() const { return cursor_; }
 
  private:
-  // What the screen shows of the line, or would show once drawn.
+  // The line as it now is: its characters, where they land and the
+  // character the cursor is on (past the last: at the end).
   struct Drawing {
     std::vector<ShownCharacter> characters;
     LineLayout layout;
-    std::size_t cursor = 0;  // the character the cursor is on; past the last: at the end
-    int firstColumn = 0;     // where the line starts
+    std::size_t cursor = 0;
+  };
+  // What the screen shows of the line where it differs from `line_`: the
+  // characters from `from` on and their places, as they were drawn. The
+  // ones before `from` are those of `line_`.
+  struct ShownLine {
+    std::size_t from = 0;
+    std::vector<ShownCharacter> characters;
+    std::vector<ScreenPlace> starts;
+    ScreenPlace end;
+    bool wrapPending = false;
+    std::size_t cursor = 0;
+    int cursorRow = 0;
+    int firstColumn = 0;
+    int width = 0;
+    std::size_t size() const { return from + characters.size(); }
   };
   enum class Shown {
     Drawn,       // the screen shows `shown_`, the cursor included
@@ -135,31 +157,75 @@ class LineEditor {
   std::optional<unsigned char> mapped(unsigned char byte) const;
   Event releaseLine(DrawSteps& steps);
   Event releaseAtEndOfFile(DrawSteps& steps);
-  // An editing character or a character of the entry.
-  void edit(unsigned char c);
-  void insert(std::string_view text);
-  void eraseBefore();
-  void eraseWordBefore();
-  void deleteAtCursor();
-  void moveCursor(TypedKey::Kind kind);
+  // An editing character or a character of the entry; false when it
+  // changed nothing.
+  bool edit(unsigned char c);
+  bool insert(std::string_view text);
+  bool eraseBefore();
+  bool eraseWordBefore();
+  bool deleteAtCursor();
+  bool moveCursor(TypedKey::Kind kind);
   // Puts the cursor back on a character's start, on or after the place it
   // is at when `forward`, else on or before it.
   void settleCursor(bool forward);
-  // The clusters of the entry only, as offsets into it.
-  std::vector<std::size_t> entryBoundaries() const;
+
+  // Whether a key that `changed` the line or not has anything to draw: a
+  // key that changes nothing on a drawn line costs no layout.
+  bool needsDrawing(bool changed) const;
+  // The entry changed from its byte `at` on; the rendering is brought up
+  // to date with the next refresh().
+  void changedFrom(std::size_t at);
+  // The pending token, the width or the start column changed.
+  void changedAll();
+  // Renders and lays out again what changed, keeping in `shown_` what the
+  // screen shows of it.
+  void refresh();
+  // Keeps in `shown_` what the screen shows from character `from` on,
+  // before `line_` changes there.
+  void keepShownFrom(std::size_t from);
+  // The index of the entry's first character that starts at or after its
+  // byte `at`; past the last when none does.
+  std::size_t characterAtOrAfter(std::size_t at) const;
+  // Where the entry's character `index` starts in the entry.
+  std::size_t entryOffsetOf(std::size_t index) const;
+  CellWidths& widths();
 
   // Appends what brings the screen from what it shows to the line as it
   // now is, the cursor included.
   void update(DrawSteps& steps);
-  Drawing drawingOfLine();
-  // What brings the screen from `shown_` to `now`.
-  void changeTo(const Drawing& now, DrawSteps& steps) const;
+  // What brings the screen from `shown_` to `line_`.
+  void changeTo(DrawSteps& steps) const;
   // The same, on a terminal that moves no cursor: from the end only.
-  void changeAtEndTo(const Drawing& now, DrawSteps& steps) const;
-  void moveCursorTo(const Drawing& now, DrawSteps& steps) const;
-  static void drawWhole(const Drawing& now, DrawSteps& steps);
+  void changeAtEndTo(DrawSteps& steps) const;
+  void moveCursorTo(DrawSteps& steps) const;
+  // Draws the line again from the first of its characters at or before
+  // `changed` that the screen shows in its place, after the cursor is
+  // brought there; from its start when there is none.
+  void redrawFrom(std::size_t changed, DrawSteps& steps) const;
+  // Whether the line can be drawn again from character `index`: it starts
+  // where the screen has a cell of the line already, on a cursor place.
+  bool redrawsFrom(std::size_t index) const;
+  // The line from character `from` on, the cursor then put in its place.
+  void drawFrom(std::size_t from, DrawSteps& steps) const;
   // From the cursor back to the line's start, all of it cleared.
   void backToStart(DrawSteps& steps) const;
+  // On a screen of known rows: whether the whole line fits below where it
+  // starts without writing the last row's last column (the Windows console
+  // goes on to the next row as soon as that is written, and there that
+  // scrolls).
+  bool fitsOnScreen() const;
+  // The characters whose cells are all on the rows from `top` to `bottom`,
+  // `from` to `to`, and where the cursor is after the last of them,
+  // counted from its start.
+  struct ShownRows {
+    std::size_t from = 0;
+    std::size_t to = 0;
+    LineLayout after;
+  };
+  ShownRows charactersOnRows(int top, int bottom) const;
+  // The rows of the line around the cursor that the screen has room for,
+  // from the first row of it that is shown on.
+  void drawWindow(DrawSteps& steps);
   // A signal character as ^X after the line, the cursor at its end.
   void drawControlAfterLine(unsigned char byte, DrawSteps& steps) const;
   int firstColumn() const { return std::min(startColumn_, width() - 1); }
@@ -174,9 +240,21 @@ class LineEditor {
   int width_ = 0;
   int startColumn_ = 0;
   CellWidths* cellWidths_ = nullptr;
+  TableCellWidths tableWidths_;
 
-  Drawing shown_;
+  Drawing line_;
+  std::size_t prefixCharacters_ = 0;        // the pending token's characters, first in `line_`
+  std::optional<std::size_t> changedFrom_;  // the entry's first byte not rendered as it is
+  bool changedAll_ = true;
+  ShownLine shown_;
   Shown state_ = Shown::NothingYet;
+  // On a screen of known rows: the screen's row of the line's first row
+  // (less than 0 once it has gone off the top), and, while only some rows
+  // of the line are shown, the first of them.
+  int screenRows_ = 0;
+  int firstRowOnScreen_ = 0;
+  bool windowed_ = false;
+  int windowTop_ = 0;
 };
 
 }  // namespace cuepick

@@ -336,6 +336,7 @@ std::string TerminalConsole::editLine(std::string_view pendingToken) {
     const ScreenSize size = port_->screenSize();
     editor_->setWidth(size.columns);
     editor_->setStartColumn(facts_.reportsCursorColumn ? size.cursorColumn : 0);
+    editor_->setScreenRows(size.rows, size.cursorRow);
     editor_->setPendingToken(std::string(pendingToken));
     port_->draw(editor_->echoOfEntry());
   }

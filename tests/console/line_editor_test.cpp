@@ -924,6 +924,162 @@ TEST(LineEditor, EditsALineOfCharactersTerminalsMakeWide) {
   }
 }
 
+// A change is drawn from the first character that the screen shows
+// otherwise: the text a key writes is the line from there on, and the screen
+// is what a fresh drawing of the line gives.
+struct DifferenceCase {
+  const char* name;
+  int width;
+  std::string before;  // typed first
+  std::string key;
+  std::string written;  // the text the key writes, moves and erasing left out
+
+  friend std::ostream& operator<<(std::ostream& out, const DifferenceCase& c) {
+    return out << c.name;
+  }
+};
+
+class LineEditorDifference : public ::testing::TestWithParam<DifferenceCase> {};
+
+TEST_P(LineEditorDifference, WritesTheLineFromItsFirstChange) {
+  const DifferenceCase& c = GetParam();
+  PromptCase prompt{"", "", "", {}};
+  prompt.width = c.width;
+  PromptedLine line(prompt);
+  line.type(c.before);
+  std::string written;
+  for (const TypedKey& key : typedKeysOf(c.key)) {
+    DrawSteps steps;
+    line.editor.take(key, steps);
+    for (const DrawStep& step : steps) {
+      written += step.text;
+    }
+    line.show(vtSequencesOf(steps));
+  }
+  EXPECT_EQ(written, c.written);
+  // A row the line no longer reaches stays on the screen, empty.
+  const TerminalScreen fresh = line.drawnAfresh();
+  EXPECT_EQ(line.screen.text(), fresh.text());
+  EXPECT_EQ(line.screen.row(), fresh.row());
+  EXPECT_EQ(line.screen.column(), fresh.column());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, LineEditorDifference,
+    ::testing::Values(
+        DifferenceCase{"insert_in_the_middle", 80, "abcdef\x1b[D\x1b[D\x1b[D", "X", "Xdef"},
+        DifferenceCase{"erase_in_the_middle", 80, "abcdef\x1b[D\x1b[D\x1b[D", "\x7f", "def"},
+        DifferenceCase{"delete_in_the_middle", 80, "abcdef\x1b[D\x1b[D\x1b[D", "\x1b[3~", "ef"},
+        DifferenceCase{"insert_in_a_long_line_writes_what_follows", 10,
+                       repeated("0123456789", 30) + repeated("\x1b[D", 15), "X",
+                       "X" + repeated("0123456789", 1).substr(5) + "0123456789"},
+        DifferenceCase{"insert_in_the_last_column", 5, "abcdefgh\x1b[H\x1b[C\x1b[C\x1b[C\x1b[C",
+                       "X", "Xefgh"},
+        DifferenceCase{"insert_before_a_line_ending_in_a_pending_wrap", 5, "abcde\x1b[D", "X",
+                       "Xe"},
+        DifferenceCase{"wide_character_pushed_to_the_next_row", 5,
+                       "a\xe4\xb8\xad\xe4\xb8\xad\x1b[D", "b", "b\xe4\xb8\xad"},
+        DifferenceCase{"wide_character_brought_back_to_the_row", 5,
+                       "a\xe4\xb8\xad"
+                       "b\xe4\xb8\xad\x1b[D",
+                       "\x7f", "\xe4\xb8\xad"},
+        DifferenceCase{"combining_mark_typed_after_a_character_redraws_it", 80, "abc\x1b[D\x1b[D",
+                       "\xcc\x81",
+                       "a\xcc\x81"
+                       "bc"},
+        DifferenceCase{"combining_mark_joined_to_the_character_before_it", 80,
+                       "e\x01\xcc\x81\x1b[D\x1b[D", "\x1b[3~", "e\xcc\x81"},
+        DifferenceCase{"cursor_moves_write_nothing", 5, "abcdefgh", "\x1b[H\x1b[C\x1b[F\x1b[D",
+                       ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// On a screen of known rows (the Windows console's buffer), a line taller
+// than the screen is shown a screenful at a time, short of the last row,
+// and the cursor's row is always among them. The screen: 20 columns, 10
+// rows, the prompt on the first, the line from the second.
+struct ShortScreenCase {
+  const char* name;
+  std::string typed;
+  std::string entry;  // what the line then holds
+  int topRow;         // the first row of the line shown, on the screen's first
+  int cursorRow;      // on the screen
+  int cursorColumn;
+
+  friend std::ostream& operator<<(std::ostream& out, const ShortScreenCase& c) {
+    return out << c.name;
+  }
+};
+
+// `1` and 249 more characters, which no row repeats.
+std::string tallLine() {
+  std::string line = "1";
+  for (int i = 0; i < 249; ++i) {
+    line += static_cast<char>('a' + i % 23);
+  }
+  return line;
+}
+
+class LineEditorOnAShortScreen : public ::testing::TestWithParam<ShortScreenCase> {};
+
+TEST_P(LineEditorOnAShortScreen, KeepsTheCursorsRowOnTheScreen) {
+  const ShortScreenCase& c = GetParam();
+  constexpr int kColumns = 20;
+  constexpr int kRows = 10;
+  testing::EmulatedTerminal terminal(kRows, kColumns);
+  // The terminal driver's output processing: a line feed starts the row.
+  const auto feed = [&terminal](std::string_view bytes) {
+    std::string out;
+    for (const char b : bytes) {
+      out += b == '\n' ? std::string("\r\n") : std::string(1, b);
+    }
+    terminal.feed(out);
+  };
+  feed(std::string(kPromptRow) + "\n");
+  LineEditor editor(utf8Keys());
+  editor.setWidth(kColumns);
+  editor.setScreenRows(kRows, 1);
+  feed(vtSequencesOf(editor.echoOfEntry()));
+  for (const TypedKey& key : typedKeysOf(c.typed)) {
+    DrawSteps steps;
+    editor.take(key, steps);
+    feed(vtSequencesOf(steps));
+  }
+  ASSERT_EQ(editor.entry(), c.entry);
+  for (int row = 0; row < kRows; ++row) {
+    std::string shown;
+    for (int column = 0; column < kColumns; ++column) {
+      const std::u32string cell = terminal.cellAt(row, column).characters;
+      shown += cell.empty() ? ' ' : static_cast<char>(cell.front());
+    }
+    const auto lineRow = static_cast<std::size_t>(c.topRow + row);
+    std::string expected = row < kRows - 1 && lineRow * kColumns < c.entry.size()
+                               ? c.entry.substr(lineRow * kColumns, kColumns)
+                               : "";
+    expected.resize(kColumns, ' ');
+    EXPECT_EQ(shown, expected) << "row " << row;
+  }
+  EXPECT_EQ(terminal.cursorRow(), c.cursorRow);
+  EXPECT_EQ(terminal.cursorColumn(), c.cursorColumn);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LineEditorOnAShortScreen,
+    ::testing::Values(
+        // The line scrolls the prompt off; its end stays on the screen.
+        ShortScreenCase{"typed_past_the_bottom", tallLine(), tallLine(), 4, 8, 10},
+        ShortScreenCase{"home", tallLine() + "\x1b[H", tallLine(), 0, 0, 0},
+        ShortScreenCase{"home_and_a_key", tallLine() + "\x1b[H2", "2" + tallLine(), 0, 0, 1},
+        ShortScreenCase{"home_a_key_and_end", tallLine() + "\x1b[H2\x1b[F", "2" + tallLine(), 4, 8,
+                        11},
+        // The rows shown move no further than the cursor's row needs.
+        ShortScreenCase{"left_past_the_top", tallLine() + repeated("\x1b[D", 200), tallLine(), 2, 0,
+                        10},
+        // Once it fits again, it is drawn whole from the screen's first row: the
+        // prompt went off the top.
+        ShortScreenCase{"erased_back_to_fit", tallLine() + repeated("\x7f", 100),
+                        tallLine().substr(0, 150), 0, 7, 10}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // With standard output elsewhere the screen is not cleared before a redraw:
 // the line is drawn again where it is, once.
 TEST(LineEditor, RedrawInPlaceDrawsTheLineOnceWhereItIs) {

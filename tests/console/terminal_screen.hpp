@@ -108,15 +108,34 @@ class TerminalScreen {
   static constexpr char32_t kWideStandIns = 0x30000;
 
   // Rows enough for whatever `bytes` can do: a new row for each line feed,
-  // and for each wrap, which comes no sooner than every half width.
+  // each row a cursor-down goes, and each wrap, which comes no sooner than
+  // every half width.
   void makeRoomFor(std::string_view bytes) {
     const auto lineFeeds = static_cast<int>(
         std::count_if(bytes.begin(), bytes.end(), [](char c) { return c >= '\n' && c <= '\f'; }));
     const int wraps = static_cast<int>(bytes.size()) / std::max(1, width() / 2);
-    const int needed = row() + lineFeeds + wraps + 2;
+    const int needed = row() + lineFeeds + rowsDown(bytes) + wraps + 2;
     if (needed > terminal_.rowCount()) {
       terminal_.resize(std::max(needed, 2 * terminal_.rowCount()), width());
     }
+  }
+
+  // The rows the cursor-down sequences of `bytes` (CSI n B) go, in all.
+  static int rowsDown(std::string_view bytes) {
+    int rows = 0;
+    for (std::size_t at = bytes.find("\x1b["); at != std::string_view::npos;
+         at = bytes.find("\x1b[", at + 1)) {
+      std::size_t end = at + 2;
+      int count = 0;
+      while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9') {
+        count = std::min(count * 10 + (bytes[end] - '0'), 100000);
+        ++end;
+      }
+      if (end < bytes.size() && bytes[end] == 'B') {
+        rows += std::max(count, 1);
+      }
+    }
+    return rows;
   }
 
   std::string shown(char32_t c) const {

@@ -74,13 +74,16 @@ fail() {
   exit 1
 }
 
-# Runs a command line in a fresh 100x30 terminal; its exit status goes to ./status.
+# Runs a command line in a fresh terminal, 100x30 unless screen_size says
+# otherwise; its exit status goes to ./status.
 start() {
   rm -f status
   tmux -S "$socket" kill-server 2>/dev/null || true
   starts=$((starts + 1))
   socket=$work/tmux-$starts.socket
-  tmux -S "$socket" -f tmux.conf new-session -d -x 100 -y 30 -c "$work" "$1; echo \$? >status"
+  local size=${screen_size:-100x30}
+  tmux -S "$socket" -f tmux.conf new-session -d -x "${size%x*}" -y "${size#*x}" -c "$work" \
+    "$1; echo \$? >status"
 }
 
 keys() { tmux -S "$socket" send-keys "$@"; }
@@ -668,6 +671,18 @@ $menu"
       expect_status 0
       expect_changed rom.smc "319022=1f"
     done
+    ;;
+
+  tall_entry_keeps_the_cursors_row)
+    # At 20x10, `1` and 249 more characters: 13 rows, more than the console
+    # keeps. After Home and 2, the cursor's row shows 21 and what follows,
+    # and 0x21 is written.
+    make_rom rom.smc
+    line=1$(printf 'abcdefghijklmnopqrstuvw%.0s' {1..11} | head -c 249)
+    screen_size=20x10 type_keys "wait:QUIT\sPROGRAM text:c wait:want. text:$line
+      wait:${line: -20} press:Home text:2 wait:2${line:0:19} text:\n text:zq" cuepick.exe rom.smc
+    expect_status 0
+    expect_changed rom.smc "319022=21"
     ;;
 
   console_unit_tests)

@@ -200,7 +200,7 @@ ScreenSize WindowsConsolePort::screenSize() {
   if (GetConsoleScreenBufferInfo(consoleOutput_.get(), &info) == FALSE) {
     return {};
   }
-  return {info.dwSize.X, info.dwCursorPosition.X};
+  return {info.dwSize.X, info.dwCursorPosition.X, info.dwSize.Y, info.dwCursorPosition.Y};
 }
 
 RaiseOutcome WindowsConsolePort::raise(PromptSignal /*signal*/) {
