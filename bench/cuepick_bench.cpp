@@ -711,7 +711,7 @@ void makeRom(const std::string& path, off_t size) {
 }
 
 // The floor of the figures above: the same dialogue through the same
-// terminal by a program that does nothing else (key mode for the whole run,
+// terminal by a program that does nothing else (raw mode for the whole run,
 // the entry read and echoed byte by byte up to Enter, the texts cuepick
 // shows), patching nothing but writing and syncing one byte of `scratchPath`
 // per entry, as each patch costs.
@@ -720,18 +720,18 @@ int idleDialogue(const char* scratchPath) {
   if (scratch < 0) {
     return 1;
   }
-  termios own{};
-  if (tcgetattr(STDIN_FILENO, &own) != 0) {
+  termios saved{};
+  if (tcgetattr(STDIN_FILENO, &saved) != 0) {
     return 1;
   }
-  termios keyMode = own;
-  keyMode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
-  keyMode.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | PARMRK | INPCK);
-  keyMode.c_cc[VMIN] = 1;
-  keyMode.c_cc[VTIME] = 0;
-  tcsetattr(STDIN_FILENO, TCSANOW, &keyMode);
-  const auto finish = [&own](int status) {
-    tcsetattr(STDIN_FILENO, TCSANOW, &own);
+  termios rawMode = saved;
+  rawMode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
+  rawMode.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | PARMRK | INPCK);
+  rawMode.c_cc[VMIN] = 1;
+  rawMode.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSANOW, &rawMode);
+  const auto finish = [&saved](int status) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     return status;
   };
   // As cuepick writes them: the terminal turns each \n into \r\n.

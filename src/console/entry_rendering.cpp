@@ -295,19 +295,19 @@ std::vector<std::size_t> characterBoundaries(std::string_view text, bool utf8) {
   return boundaries;
 }
 
-std::vector<ShownCharacter> renderLine(std::string_view shownPrefix, std::string_view entry,
+std::vector<ShownCharacter> renderLine(std::string_view pendingToken, std::string_view entry,
                                        bool utf8, int startColumn, int width, CellWidths& widths) {
   std::vector<ShownCharacter> characters;
-  characters.reserve(shownPrefix.size() + entry.size());
-  renderPrefix(shownPrefix, utf8, startColumn, width, widths, characters);
-  renderEntryFrom(entry, 0, shownPrefix.size(), utf8, startColumn, width, widths, characters);
+  characters.reserve(pendingToken.size() + entry.size());
+  renderPendingToken(pendingToken, utf8, startColumn, width, widths, characters);
+  renderEntryFrom(entry, 0, pendingToken.size(), utf8, startColumn, width, widths, characters);
   return characters;
 }
 
-void renderPrefix(std::string_view shownPrefix, bool utf8, int startColumn, int width,
-                  CellWidths& widths, std::vector<ShownCharacter>& characters) {
+void renderPendingToken(std::string_view pendingToken, bool utf8, int startColumn, int width,
+                        CellWidths& widths, std::vector<ShownCharacter>& characters) {
   characters.clear();
-  render(shownPrefix, 0, 0, utf8, std::max(startColumn, 0), width, widths, characters);
+  render(pendingToken, 0, 0, utf8, std::max(startColumn, 0), width, widths, characters);
 }
 
 void renderEntryFrom(std::string_view entry, std::size_t from, std::size_t prefixLength, bool utf8,

@@ -27,7 +27,7 @@ namespace cuepick {
 // character with its combining marks, a control character, a broken UTF-8
 // sequence…), with what is written for it.
 struct ShownCharacter {
-  std::size_t begin = 0;  // in the shown prefix and the entry, one after the other
+  std::size_t begin = 0;  // in the pending token and the entry, one after the other
   std::size_t end = 0;
   std::string text;  // what is written for it
   int columns = 1;   // the columns it takes
@@ -44,23 +44,23 @@ struct ShownCharacter {
 // mark at its start has no character to go on.
 std::vector<std::size_t> characterBoundaries(std::string_view text, bool utf8);
 
-// The characters of the line: the shown prefix (what the last line left
+// The characters of the line: the pending token (what the last line left
 // for this entry) and then the entry, which starts a character of its own.
 // `utf8`: the terminal takes a character as a UTF-8 sequence, else as one
 // byte. `startColumn`: where the line starts, for the tab stops. `width`:
 // the screen's width in columns (0 or less: unknown), which a character
 // shown as itself must fit in. The columns of what is written beyond ASCII
 // come from `widths`.
-std::vector<ShownCharacter> renderLine(std::string_view shownPrefix, std::string_view entry,
+std::vector<ShownCharacter> renderLine(std::string_view pendingToken, std::string_view entry,
                                        bool utf8, int startColumn, int width, CellWidths& widths);
 
 // The same in steps, into a vector that keeps its room from line to line:
-// the shown prefix's characters replace what `characters` held; then the
+// the pending token's characters replace what `characters` held; then the
 // entry's characters from its byte `from` on (a character's start) replace
 // those `characters` holds from there on. The characters before `from`
 // stay as they are: they are what the entry renders to up to there.
-void renderPrefix(std::string_view shownPrefix, bool utf8, int startColumn, int width,
-                  CellWidths& widths, std::vector<ShownCharacter>& characters);
+void renderPendingToken(std::string_view pendingToken, bool utf8, int startColumn, int width,
+                        CellWidths& widths, std::vector<ShownCharacter>& characters);
 void renderEntryFrom(std::string_view entry, std::size_t from, std::size_t prefixLength, bool utf8,
                      int startColumn, int width, CellWidths& widths,
                      std::vector<ShownCharacter>& characters);

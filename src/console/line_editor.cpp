@@ -448,7 +448,8 @@ void LineEditor::refresh() {
   std::size_t from = 0;
   if (changedAll_) {
     keepShownFrom(0);
-    renderPrefix(pendingToken_, keys_.utf8, startColumn_, width(), widths(), line_.characters);
+    renderPendingToken(pendingToken_, keys_.utf8, startColumn_, width(), widths(),
+                       line_.characters);
     prefixCharacters_ = line_.characters.size();
     renderEntryFrom(entry_, 0, pendingToken_.size(), keys_.utf8, startColumn_, width(), widths(),
                     line_.characters);

@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "\xcc\x81"
                       "1f",
                       "\xe2\x97\x8c\xcc\x81|1|f"},
-        // The entry starts a character of its own, after the shown prefix too.
+        // The entry starts a character of its own, after the pending token too.
         RenderingCase{"mark_at_the_entry_start_after_the_prefix", "2", "\xcc\x81",
                       "2|\xe2\x97\x8c\xcc\x81"},
         RenderingCase{"mark_after_a_control_character", "", "\x01\xcc\x81",
