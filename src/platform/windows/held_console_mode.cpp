@@ -18,10 +18,10 @@ void SavedConsoleMode::giveBack() const {
   }
 }
 
-HeldConsoleMode::HeldConsoleMode(SavedConsoleMode& saved, HANDLE console, DWORD own, DWORD mode)
-    : saved_(saved), console_(console), own_(own) {
+HeldConsoleMode::HeldConsoleMode(SavedConsoleMode& saved, HANDLE console, DWORD found, DWORD mode)
+    : saved_(saved), console_(console), found_(found) {
   // Kept before the mode is set: a control event may come at any moment.
-  saved_.keep(console_, own_);
+  saved_.keep(console_, found_);
   held_ = SetConsoleMode(console_, mode) != FALSE;
   if (!held_) {
     saved_.forget();
@@ -30,7 +30,7 @@ HeldConsoleMode::HeldConsoleMode(SavedConsoleMode& saved, HANDLE console, DWORD 
 
 HeldConsoleMode::~HeldConsoleMode() {
   if (held_) {
-    SetConsoleMode(console_, own_);
+    SetConsoleMode(console_, found_);
     saved_.forget();
   }
 }

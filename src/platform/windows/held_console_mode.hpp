@@ -26,12 +26,12 @@ class SavedConsoleMode {
   std::atomic<bool> held_{false};
 };
 
-// `mode` on `console`, whose mode was `own`, for as long as the object
-// lives; `saved` keeps `own` meanwhile. held() is false when the console
+// `mode` on `console`, whose mode was `found`, for as long as the object
+// lives; `saved` keeps `found` meanwhile. held() is false when the console
 // refused the mode.
 class HeldConsoleMode {
  public:
-  HeldConsoleMode(SavedConsoleMode& saved, HANDLE console, DWORD own, DWORD mode);
+  HeldConsoleMode(SavedConsoleMode& saved, HANDLE console, DWORD found, DWORD mode);
   HeldConsoleMode(const HeldConsoleMode&) = delete;
   HeldConsoleMode& operator=(const HeldConsoleMode&) = delete;
   ~HeldConsoleMode();
@@ -41,7 +41,7 @@ class HeldConsoleMode {
  private:
   SavedConsoleMode& saved_;
   HANDLE console_;
-  DWORD own_;
+  DWORD found_;
   bool held_ = false;
 };
 

@@ -14,22 +14,22 @@ BOOL WINAPI restoreOutputModeOnControlEvent(DWORD /*event*/) {
 }
 
 OutputMode::OutputMode(HANDLE consoleOutput) {
-  DWORD own = 0;
-  if (GetConsoleMode(consoleOutput, &own) == FALSE) {
+  DWORD found = 0;
+  if (GetConsoleMode(consoleOutput, &found) == FALSE) {
     return;
   }
   // Without the automatic return a line feed only moves down, and each line
   // of a text would start where the one before it ended.
   const DWORD needed =
-      (own | static_cast<DWORD>(ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT)) &
+      (found | static_cast<DWORD>(ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT)) &
       ~static_cast<DWORD>(DISABLE_NEWLINE_AUTO_RETURN);
-  if (needed == own) {
+  if (needed == found) {
     return;
   }
   // Called before the handler that gives the input its mode back: the last
   // one added comes first.
   SetConsoleCtrlHandler(restoreOutputModeOnControlEvent, TRUE);
-  held_.emplace(savedOutputMode, consoleOutput, own, needed);
+  held_.emplace(savedOutputMode, consoleOutput, found, needed);
   if (!held_->held()) {
     restore();
   }

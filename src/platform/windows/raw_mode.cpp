@@ -3,7 +3,7 @@
 namespace cuepick {
 namespace {
 
-// The console input's own mode while raw mode is on; set only by
+// The console input's mode from before raw mode, while raw mode is on; set only by
 // ConsoleRawMode.
 SavedConsoleMode savedInputMode;
 
@@ -15,8 +15,8 @@ BOOL WINAPI restoreConsoleModeOnControlEvent(DWORD /*event*/) {
 }
 
 ConsoleRawMode::ConsoleRawMode(HANDLE consoleInput) {
-  DWORD own = 0;
-  if (GetConsoleMode(consoleInput, &own) == FALSE) {
+  DWORD found = 0;
+  if (GetConsoleMode(consoleInput, &found) == FALSE) {
     return;
   }
   // Without processed input Ctrl+C is a key record, not the end of the
@@ -24,9 +24,9 @@ ConsoleRawMode::ConsoleRawMode(HANDLE consoleInput) {
   // the prompt's line; without terminal input a cursor key is one record,
   // not an escape sequence whose last byte would read as a letter.
   const DWORD rawMode =
-      own & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
-                                ENABLE_VIRTUAL_TERMINAL_INPUT);
-  held_.emplace(savedInputMode, consoleInput, own, rawMode);
+      found & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
+                                  ENABLE_VIRTUAL_TERMINAL_INPUT);
+  held_.emplace(savedInputMode, consoleInput, found, rawMode);
 }
 
 }  // namespace cuepick
