@@ -286,15 +286,6 @@ struct CellPlacer {
 
 }  // namespace
 
-std::vector<std::size_t> characterBoundaries(std::string_view text, bool utf8) {
-  std::vector<std::size_t> boundaries;
-  for (std::size_t at = 0; at < text.size(); at = unitAt(text, at, utf8).end) {
-    boundaries.push_back(at);
-  }
-  boundaries.push_back(text.size());
-  return boundaries;
-}
-
 std::vector<ShownCharacter> renderLine(std::string_view pendingToken, std::string_view entry,
                                        bool utf8, int startColumn, int width, CellWidths& widths) {
   std::vector<ShownCharacter> characters;

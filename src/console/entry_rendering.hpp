@@ -39,11 +39,6 @@ struct ShownCharacter {
   friend bool operator==(const ShownCharacter&, const ShownCharacter&) = default;
 };
 
-// Where each character of `text` starts, as the editor moves over them and
-// erases them; ends with text.size(). The text starts a line: a combining
-// mark at its start has no character to go on.
-std::vector<std::size_t> characterBoundaries(std::string_view text, bool utf8);
-
 // The characters of the line: the pending token (what the last line left
 // for this entry) and then the entry, which starts a character of its own.
 // `utf8`: the terminal takes a character as a UTF-8 sequence, else as one

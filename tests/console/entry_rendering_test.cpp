@@ -179,6 +179,18 @@ TEST(EntryRendering, TableWidthsOfShownCharacters) {
   EXPECT_EQ(table.columnsOf("\xef\xbf\xbd"), 1);
 }
 
+// Where the shown characters of `entry` start, and its end: the places the
+// editor moves over and erases.
+std::vector<std::size_t> characterBoundaries(std::string_view entry, bool utf8) {
+  TableCellWidths widths;
+  std::vector<std::size_t> boundaries;
+  for (const ShownCharacter& c : renderLine("", entry, utf8, 0, 80, widths)) {
+    boundaries.push_back(c.begin);
+  }
+  boundaries.push_back(entry.size());
+  return boundaries;
+}
+
 TEST(EntryRendering, BoundariesKeepMarksWithTheirCharacter) {
   EXPECT_EQ(characterBoundaries("\xcc\x81\xcc\x88"
                                 "e\xcc\x81\x01\xcc\x81",
