@@ -15,6 +15,7 @@ namespace cuepick {
 // start. A count of 0 or less moves nothing.
 void appendVtSequences(std::span<const DrawStep> steps, std::string& out);
 
+// The same, in a string of their own.
 std::string vtSequencesOf(std::span<const DrawStep> steps);
 
 }  // namespace cuepick

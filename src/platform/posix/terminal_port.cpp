@@ -120,7 +120,9 @@ void PosixTerminalPort::writeError(std::string_view text) {
 }
 
 void PosixTerminalPort::draw(std::span<const DrawStep> steps) {
-  writeAll(terminal_.get(), vtSequencesOf(steps));
+  sequences_.clear();
+  appendVtSequences(steps, sequences_);
+  writeAll(terminal_.get(), sequences_);
 }
 
 RawMode PosixTerminalPort::takeRawMode() {

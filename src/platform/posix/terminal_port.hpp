@@ -48,6 +48,8 @@ class PosixTerminalPort final : public ConsolePort, private JobControl {
   int errorFd_;
   PortFacts facts_;
   std::optional<HeldRawMode> rawMode_;
+  // The sequences of the last drawing, its room kept from key to key.
+  std::string sequences_;
 };
 
 }  // namespace cuepick
