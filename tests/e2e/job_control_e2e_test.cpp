@@ -134,6 +134,7 @@ TEST_P(BackgroundStartE2e, WaitsStoppedWithTheTerminalUntouchedUntilBroughtToThe
   const std::size_t started = session.transcript().find("job started ", from);
   ASSERT_NE(started, std::string::npos);
   const pid_t job = std::stoi(session.transcript().substr(started + 12));
+  ASSERT_GT(job, 1) << "no job to signal";
   ASSERT_TRUE(staysStopped(session, job));
   EXPECT_TRUE(terminalUntouched(session));
   EXPECT_TRUE(nothingDrawn(session, from));
@@ -201,6 +202,7 @@ TEST_P(ContinuedInTheBackgroundE2e, DrawsNothingAndTouchesNoSettingUntilBroughtT
   typeCommand(session, "cuepick");
   ASSERT_TRUE(awaitsMenuKey(session));
   const pid_t job = session.foregroundJob();
+  ASSERT_GT(job, 1) << "no foreground job to signal";
   if (c.atThePrompt) {
     const std::size_t from = session.transcript().size();
     session.type("c");
@@ -321,6 +323,7 @@ TEST_P(SettingsChangedWhileStoppedE2e, AreTheOnesTheProgramEditsWithAndGivesBack
   typeCommand(session, "cuepick");
   ASSERT_TRUE(awaitsMenuKey(session));
   const pid_t job = session.foregroundJob();
+  ASSERT_GT(job, 1) << "no foreground job to signal";
   std::size_t from = session.transcript().size();
   session.type("c");
   ASSERT_TRUE(awaitsEntry(session, from));
@@ -371,6 +374,7 @@ TEST_F(OutputElsewhereStopE2e, TheEntryComesBackBelowTheShellsLines) {
   ASSERT_TRUE(session.waitUntil([&] { return fileHolds(output, kMenuLastLine, 1); }));
   ASSERT_TRUE(session.waitForRawMode());
   const pid_t job = session.foregroundJob();
+  ASSERT_GT(job, 1) << "no foreground job to signal";
   session.type("c");
   ASSERT_TRUE(session.waitUntil([&] { return fileHolds(output, kPromptLine, 1); }));
   session.type(entry);
@@ -545,6 +549,7 @@ TEST(BackgroundJobE2e, StopsBeforeItUsesTheTerminalAndSigtermThenSigcontEndsIt) 
 
   const std::size_t started = session.transcript().find("job started ");
   const pid_t job = std::stoi(session.transcript().substr(started + 12));
+  ASSERT_GT(job, 1) << "no job to signal";
   // As `kill %1` does it. The shell, waiting for a line, leaves the ended
   // job unreaped.
   ASSERT_EQ(kill(job, SIGTERM), 0);

@@ -445,14 +445,16 @@ std::vector<std::string> PtySession::programEnvironment(const SessionOptions& op
   if (cuepickEmulator()) {
     preload.clear();
   }
-  // The locale is the session's, not the runner's: with the terminal's
-  // settings it decides the encoding, which a case sets where it matters.
+  // The locale and the terminal's type are the session's, not the runner's:
+  // the locale with the terminal's settings decides the encoding, and a
+  // runner started from a pipe may say TERM=dumb. A case sets them where
+  // they matter.
   std::vector<std::string> environment;
   std::string preloadVariable = "LD_PRELOAD=";
   for (char** variable = environ; *variable != nullptr; ++variable) {
     const std::string_view entry(*variable);
     if (entry.starts_with("LANG=") || entry.starts_with("LC_ALL=") ||
-        entry.starts_with("LC_CTYPE=")) {
+        entry.starts_with("LC_CTYPE=") || entry.starts_with("TERM=")) {
       continue;
     }
     if (entry.starts_with(preloadVariable)) {
@@ -467,6 +469,10 @@ std::vector<std::string> PtySession::programEnvironment(const SessionOptions& op
   if (std::ranges::none_of(options.environment,
                            [](const std::string& v) { return v.starts_with("LANG="); })) {
     environment.emplace_back("LANG=C");
+  }
+  if (std::ranges::none_of(options.environment,
+                           [](const std::string& v) { return v.starts_with("TERM="); })) {
+    environment.emplace_back("TERM=xterm");
   }
   if (!preload.empty()) {
     for (std::size_t i = 0; i < preload.size(); ++i) {

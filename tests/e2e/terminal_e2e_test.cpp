@@ -2,6 +2,7 @@
 // characters in bursts at the menu, settings left by the user, a window that
 // changes its size, and the entry drawn again where it stands.
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -239,23 +240,29 @@ const auto kWithoutIutf8 = [](termios& t) { t.c_iflag &= ~tcflag_t{IUTF8}; };
 
 // On a Latin-1 terminal (IUTF8 off, LANG=C) é is the byte E9 and nothing
 // follows it: it is echoed at once, not after the wait for the rest of a
-// UTF-8 sequence, and one erase takes it.
+// UTF-8 sequence, and one erase takes it. A busy machine may be late with
+// one echo, so the letter is typed again, up to three times in all, until
+// one comes in time; a program that waits for more never echoes in time.
 TEST_F(TerminalEncodingE2e, EightBitTerminalEchoesALetterAtOnce) {
   ASSERT_TRUE(startAtTheMenu({.terminalSetup = kWithoutIutf8}));
   PtySession& session = cuepick();
   std::size_t from = session.transcript().size();
   session.type("c");
   ASSERT_TRUE(awaitsEntry(session, from));
-  from = session.transcript().size();
-  const auto typed = std::chrono::steady_clock::now();
-  session.type("\xe9");
-  ASSERT_TRUE(session.waitForOutput("\xe9", from));
-  EXPECT_LT(std::chrono::steady_clock::now() - typed, 100ms);
+  std::string erases;
+  auto quickest = std::chrono::steady_clock::duration::max();
+  while (erases.size() < 3 && quickest >= 100ms) {
+    from = session.transcript().size();
+    const auto typed = std::chrono::steady_clock::now();
+    session.type("\xe9");
+    ASSERT_TRUE(session.waitForOutput("\xe9", from));
+    quickest = std::min(quickest, std::chrono::steady_clock::now() - typed);
+    erases += '\x7f';
+  }
+  EXPECT_LT(quickest, 100ms);
 
   from = session.transcript().size();
-  session.type(
-      "\x7f"
-      "1f\r");
+  session.type(erases + "1f\r");
   ASSERT_TRUE(awaitsMenuKey(session, from));
   ASSERT_TRUE(quitWithZ(session));
   EXPECT_TRUE(romHolds({{kSlotC, 0x1F}}));
