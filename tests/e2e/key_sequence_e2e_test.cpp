@@ -119,24 +119,24 @@ TEST_P(EscThenLetterE2e, EscIsAnsweredAndTheLetterOpensItsSlot) {
   const EscThenLetterCase& c = GetParam();
   ASSERT_TRUE(startAtTheMenu());
   PtySession& session = cuepick();
-  std::size_t from = session.transcript().size();
-  std::size_t presses = 1;
+  std::size_t presses = 0;
   if (c.gap > 0ms) {
     ASSERT_TRUE(session.type("\x1b"));
+    ++presses;
     wait(session, c.gap);
   } else {
     Clock::duration quickest = Clock::duration::max();
-    for (presses = 1; presses <= kAttempts && quickest >= 500ms; ++presses) {
-      from = session.transcript().size();
+    while (presses < kAttempts && quickest >= 500ms) {
+      const std::size_t from = session.transcript().size();
       const Clock::time_point pressed = Clock::now();
       ASSERT_TRUE(session.type("\x1b"));
+      ++presses;
       ASSERT_TRUE(session.waitForOutput(kMenuLastLine, from)) << "no answer to Esc";
       quickest = std::min(quickest, Clock::now() - pressed);
     }
-    --presses;
     EXPECT_LT(quickest, 500ms) << "no answer to Esc within half a second";
   }
-  from = session.transcript().size();
+  std::size_t from = session.transcript().size();
   ASSERT_TRUE(session.type("c"));
   ASSERT_TRUE(session.waitForOutput(kPromptLine, from)) << session.screen().text();
   EXPECT_EQ(complaints(session), presses);

@@ -466,13 +466,12 @@ std::vector<std::string> PtySession::programEnvironment(const SessionOptions& op
     }
   }
   environment.insert(environment.end(), options.environment.begin(), options.environment.end());
-  if (std::ranges::none_of(options.environment,
-                           [](const std::string& v) { return v.starts_with("LANG="); })) {
-    environment.emplace_back("LANG=C");
-  }
-  if (std::ranges::none_of(options.environment,
-                           [](const std::string& v) { return v.starts_with("TERM="); })) {
-    environment.emplace_back("TERM=xterm");
+  for (const std::string_view fallback : {"LANG=C", "TERM=xterm"}) {
+    const std::string_view name = fallback.substr(0, fallback.find('=') + 1);
+    if (std::ranges::none_of(options.environment,
+                             [&](const std::string& v) { return v.starts_with(name); })) {
+      environment.emplace_back(fallback);
+    }
   }
   if (!preload.empty()) {
     for (std::size_t i = 0; i < preload.size(); ++i) {
